@@ -1,0 +1,31 @@
+# mx_add_external(TARGET CLASS name ENTRY main|ext_main SOURCES ... [LIBRARIES ...])
+# Builds a loadable module "<name>.so" in MX_MODULE_DIR whose only exported
+# symbol is its entry point. Host operations resolve from the two host libraries.
+function(mx_add_external target)
+  cmake_parse_arguments(EXT "" "CLASS;ENTRY" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${target} MODULE ${EXT_SOURCES})
+  target_link_libraries(${target} PRIVATE maxapi maxaudio ${EXT_LIBRARIES})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
+  file(WRITE ${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${EXT_CLASS}" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${script})
+  set_property(GLOBAL APPEND PROPERTY MX_EXTERNALS ${target})
+endfunction()
+
+# mx_add_test(TARGET SOURCES ... [LIBRARIES ...] [MODULES ...])
+# A GoogleTest executable; each test case runs as its own CTest test (its own
+# process). MODULES are external targets the test loads through the host.
+function(mx_add_test target)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;MODULES" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBRARIES})
+  target_compile_definitions(${target} PRIVATE MX_MODULE_DIR="${MX_MODULE_DIR}")
+  if(T_MODULES)
+    add_dependencies(${target} ${T_MODULES})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+endfunction()

@@ -1,0 +1,148 @@
+// The host's C++ API for tests and tools: load externals by class name, make
+// objects from box text, patch them together, send messages, build a 32-bit or
+// 64-bit signal chain and run it vector by vector.
+//
+// Class registrations, loaded modules and the console are process-wide, as in
+// the real host; a Patch owns the objects made in it. Messages are sent from
+// one thread at a time; run() may be called from another thread (the audio
+// thread) while messages arrive, but dsp() and patch edits must not overlap run().
+#pragma once
+
+#include "max_api.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mx {
+
+// A usage error of the host API: unknown class, bad port index, a cycle...
+struct HostError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One atom of a message, as the host keeps it.
+struct Atom {
+    enum class Type { Long, Float, Symbol } type = Type::Long;
+    t_atom_long l = 0;
+    double f = 0.0;
+    std::string s;
+
+    static Atom of(t_atom_long v) { return {Type::Long, v, 0.0, {}}; }
+    static Atom of(double v) { return {Type::Float, 0, v, {}}; }
+    static Atom of(std::string v) { return {Type::Symbol, 0, 0.0, std::move(v)}; }
+    std::string text() const; // "3", "0.5", "clear"
+};
+
+// A message: a selector ("int", "float", "list", "bang" or any name) and atoms.
+struct Message {
+    std::string selector;
+    std::vector<Atom> atoms;
+    // As a message box shows it: "5", "1 0 0 208", "bang", "set 24 440".
+    std::string text() const;
+};
+
+// Parses message-box text: "2" is an int, "2." or "2.0" a float, "1 2 3" a
+// list, "bang", "set 24 440" a selector with arguments.
+Message parse_message(std::string_view text);
+
+struct ConsoleLine {
+    bool error = false;
+    std::string text; // "duvane~: expected number for param 1 (frequency)", or a banner
+};
+// Every console line posted in this process, in order.
+std::vector<ConsoleLine> console_lines();
+void console_clear();
+// Also hands each new line to `sink` as it is posted (pass {} to stop).
+void console_set_sink(std::function<void(const ConsoleLine&)> sink);
+
+enum class ChainWidth { Bits32, Bits64 };
+
+struct ChainConfig {
+    ChainWidth width = ChainWidth::Bits64;
+    double sample_rate = 44100.0;
+    long vector_size = 64;
+    bool in_place = false; // each object's outlet k shares memory with its inlet k
+    // For tests: a 64-bit chain object that answers no "dsp_add64".
+    bool chain_without_dsp_add64 = false;
+};
+
+// Where modules are looked for when no path is given: the build's module folder.
+std::vector<std::string> default_search_path();
+
+// Sets what sys_getsr() answers (the host's current sample rate); dsp() also sets it.
+void set_host_sample_rate(double sr);
+
+struct Object; // one object box
+
+class Patch {
+  public:
+    explicit Patch(std::vector<std::string> search_path = default_search_path());
+    ~Patch();
+    Patch(const Patch&) = delete;
+    Patch& operator=(const Patch&) = delete;
+
+    // "duvane~ 1000 0.7": loads the class's module if needed and calls the
+    // constructor. Throws HostError when the class cannot be found or loaded,
+    // or when the constructor makes no object.
+    Object* create(std::string_view box_text);
+
+    // A patch cord. Throws HostError for a port that does not exist or a
+    // signal outlet into an inlet that takes no signal.
+    void connect(Object* src, int outlet, Object* dst, int inlet);
+
+    // Sends a message into an inlet as a message box would. Returns false when
+    // the host refuses it (no method, an argument that cannot convert); the
+    // reason is posted to the console as an error line.
+    bool send(Object* dst, int inlet, std::string_view message_text);
+    bool send(Object* dst, int inlet, const Message& message);
+
+    // The text an object gives for an "assist" request; nullopt-like empty
+    // string with `written` false when it leaves the buffer untouched.
+    struct AssistText {
+        bool written = false;
+        std::string text;
+    };
+    AssistText assist(Object* obj, long direction, long index);
+
+    // Calls `callback` with every message that leaves this outlet.
+    void on_message(Object* src, int outlet, std::function<void(const Message&)> callback);
+
+    // Plays `samples` into a signal inlet (added to any cords), then zeros.
+    // A fed inlet counts as connected.
+    void feed(Object* dst, int inlet, std::vector<double> samples);
+
+    // Keeps every sample that leaves this signal outlet, from the next run on.
+    void record(Object* src, int outlet);
+    // The samples recorded so far on a recorded outlet, widened to double.
+    const std::vector<double>& recorded(Object* src, int outlet) const;
+    void clear_recordings();
+
+    void set_disabled(Object* obj, bool disabled);
+
+    // Builds the signal chain: calls every signal object's "dsp" or "dsp64"
+    // method in signal order. Throws HostError for a cycle of signal cords.
+    void dsp(const ChainConfig& config);
+    // Processes `vectors` signal vectors (builds the chain first if needed).
+    void run(long vectors);
+    const ChainConfig& chain_config() const;
+
+    // The object's record as the external sees it, for tests that look inside.
+    void* record_of(Object* obj) const;
+    std::string class_name(Object* obj) const;
+    int inlet_count(Object* obj) const;
+    int outlet_count(Object* obj) const;
+    bool inlet_takes_signal(Object* obj, int inlet) const;
+    bool outlet_is_signal(Object* obj, int outlet) const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace mx
