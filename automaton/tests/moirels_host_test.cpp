@@ -1,0 +1,284 @@
+// moirels through the host: loading, dispatch, outlet delivery, assist and the
+// module-wide generator.
+#include "moirel_step.h"
+#include "moirels.h"
+#include "mx_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The 51 messages of a step from a default grid, as the kernel computes them.
+std::vector<std::string> first_bang_texts() {
+    moirel_cells c{};
+    moirel_cells_init(&c);
+    std::vector<std::string> texts;
+    moirel_output out{[](void* ctx, std::int64_t kind, std::int64_t row, std::int64_t column,
+                         std::int64_t value) {
+                          static_cast<std::vector<std::string>*>(ctx)->push_back(
+                              std::to_string(kind) + " " + std::to_string(row) + " " +
+                              std::to_string(column) + " " + std::to_string(value));
+                      },
+                      [](void* ctx, std::int64_t value) {
+                          static_cast<std::vector<std::string>*>(ctx)->push_back(
+                              std::to_string(value));
+                      },
+                      &texts};
+    moirel_cells_step(&c, out);
+    return texts;
+}
+
+int banner_count() {
+    int n = 0;
+    for (const mx::ConsoleLine& line : mx::console_lines())
+        if (line.text == "moirels by tobrin") ++n;
+    return n;
+}
+
+// A patch with one moirels object whose outlet is recorded.
+class MoirelsHost : public ::testing::Test {
+  protected:
+    void SetUp() override { obj = make("moirels"); }
+    mx::Object* make(const char* box) {
+        mx::Object* o = patch.create(box);
+        patch.on_message(o, 0, [this, o](const mx::Message& m) {
+            if (o == obj) received.push_back(m.text());
+        });
+        return o;
+    }
+    t_moirel* record(mx::Object* o) { return static_cast<t_moirel*>(patch.record_of(o)); }
+
+    mx::Patch patch;
+    mx::Object* obj = nullptr;
+    std::vector<std::string> received;
+};
+
+TEST_F(MoirelsHost, BangDeliversAllMessagesBeforeSendReturns) {
+    ASSERT_TRUE(patch.send(obj, 0, "bang"));
+    ASSERT_EQ(received.size(), 51u);
+    EXPECT_EQ(received, first_bang_texts());
+    EXPECT_EQ(received[0], "1 0 0 208");
+    EXPECT_EQ(received[1], "2 0 0 100");
+    EXPECT_EQ(received[2], "1 0 1 100");
+    EXPECT_EQ(received[6], "1 0 3 150");
+    EXPECT_EQ(received[48], "1 4 4 1200");
+    EXPECT_EQ(received[49], "2 4 4 100");
+    EXPECT_EQ(received[50], "0");
+}
+
+TEST(MoirelsHostDelivery, EachCellArrivesBeforeTheNextIsComputed) {
+    mx::Patch patch;
+    mx::Object* obj = patch.create("moirels");
+    const moirel_cells& c = static_cast<t_moirel*>(patch.record_of(obj))->cells;
+    // While cell i's lists are out, cell i + 1 still holds its old frequency
+    // (i + 2) * 50; from cell 3 on the new one, 50 * (i + 1), differs.
+    std::vector<std::int64_t> next_cell_then;
+    patch.on_message(obj, 0, [&](const mx::Message&) {
+        const std::size_t i = next_cell_then.size() / 2;
+        next_cell_then.push_back(i + 1 < moirel_cell_count ? c.cell_freq[i + 1] : -1);
+    });
+    patch.send(obj, 0, "bang");
+    ASSERT_EQ(next_cell_then.size(), 51u);
+    for (std::size_t m = 0; m < 48; ++m)
+        EXPECT_EQ(next_cell_then[m], static_cast<std::int64_t>(m / 2 + 2) * 50) << "message " << m;
+}
+
+TEST_F(MoirelsHost, OutputIsAPlainListAndAnInt) {
+    std::vector<mx::Message> messages;
+    patch.on_message(obj, 0, [&](const mx::Message& m) { messages.push_back(m); });
+    patch.send(obj, 0, "bang");
+    ASSERT_EQ(messages.size(), 51u);
+    EXPECT_EQ(messages[0].selector, "list");
+    ASSERT_EQ(messages[0].atoms.size(), 4u);
+    for (const mx::Atom& a : messages[0].atoms)
+        EXPECT_EQ(a.type, mx::Atom::Type::Long);
+    EXPECT_EQ(messages[50].selector, "int");
+    ASSERT_EQ(messages[50].atoms.size(), 1u);
+    EXPECT_EQ(messages[50].atoms[0].l, 0);
+}
+
+TEST_F(MoirelsHost, CreationArgumentIsIgnored) {
+    mx::Object* with_arg = patch.create("moirels 5");
+    std::vector<std::string> other;
+    patch.on_message(with_arg, 0, [&](const mx::Message& m) { other.push_back(m.text()); });
+    const moirel_cells& c = record(with_arg)->cells;
+    EXPECT_EQ(c.limit, 7);
+    EXPECT_EQ(c.freq, 50);
+    EXPECT_EQ(c.cell_freq[24], 1250);
+    patch.send(obj, 0, "bang");
+    patch.send(with_arg, 0, "bang");
+    EXPECT_EQ(other, received);
+}
+
+TEST_F(MoirelsHost, AssistTexts) {
+    for (long index : {0L, 3L}) {
+        const auto in = patch.assist(obj, ASSIST_INLET, index);
+        EXPECT_TRUE(in.written);
+        EXPECT_EQ(in.text, "Messages in");
+        const auto out = patch.assist(obj, ASSIST_OUTLET, index);
+        EXPECT_TRUE(out.written);
+        EXPECT_EQ(out.text, "result out");
+    }
+}
+
+TEST_F(MoirelsHost, PlainNumberActsAsInt) {
+    // A bound of 1 makes every draw 0, whatever the generator's state.
+    ASSERT_TRUE(patch.send(obj, 0, "1"));
+    const moirel_cells& c = record(obj)->cells;
+    for (int i = 0; i < moirel_cell_count; ++i) {
+        EXPECT_EQ(c.cell_freq[i], 0) << "cell " << i;
+        EXPECT_EQ(c.cell_amp[i], 0) << "cell " << i;
+    }
+    EXPECT_TRUE(received.empty()) << "seeding sends nothing";
+}
+
+TEST_F(MoirelsHost, EveryMessageReachesItsField) {
+    const moirel_cells& c = record(obj)->cells;
+    ASSERT_TRUE(patch.send(obj, 0, "damp 4.5"));
+    ASSERT_TRUE(patch.send(obj, 0, "diffuse -2.5"));
+    ASSERT_TRUE(patch.send(obj, 0, "freq 70"));
+    ASSERT_TRUE(patch.send(obj, 0, "frate -3"));
+    ASSERT_TRUE(patch.send(obj, 0, "limit 11"));
+    ASSERT_TRUE(patch.send(obj, 0, "set 24 440"));
+    EXPECT_EQ(c.damp, 4.5);
+    EXPECT_EQ(c.diffuse, -2.5);
+    EXPECT_EQ(c.freq, 70);
+    EXPECT_EQ(c.frate, -3);
+    EXPECT_EQ(c.limit, 11);
+    EXPECT_EQ(c.cell_freq[24], 440);
+    ASSERT_TRUE(patch.send(obj, 0, "rand 1 1"));
+    ASSERT_TRUE(patch.send(obj, 0, "nrand 3 1 1"));
+    ASSERT_TRUE(patch.send(obj, 0, "nnew 1 2 3"));
+    int with_amp_3 = 0;
+    for (int i = 0; i < moirel_cell_count; ++i)
+        with_amp_3 += c.cell_amp[i] == 3 && c.cell_freq[i] == 140;
+    EXPECT_EQ(with_amp_3, 1) << "nnew set one cell to 2 units of 70, amplitude 3";
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(MoirelsHost, NumbersConvertToTheDeclaredType) {
+    // Floats where integers are declared, integers where floats are.
+    const moirel_cells& c = record(obj)->cells;
+    ASSERT_TRUE(patch.send(obj, 0, "set 3.7 440.9"));
+    EXPECT_EQ(c.cell_freq[3], 440);
+    EXPECT_EQ(c.cell_amp[3], 100);
+    ASSERT_TRUE(patch.send(obj, 0, "frate 2.9"));
+    EXPECT_EQ(c.frate, 2);
+    ASSERT_TRUE(patch.send(obj, 0, "damp 3"));
+    EXPECT_EQ(c.damp, 3.0);
+}
+
+TEST_F(MoirelsHost, BannerIsNotRepeatedForMoreObjects) {
+    const int before = banner_count();
+    EXPECT_LE(before, 1);
+    mx::Patch other;
+    other.create("moirels");
+    patch.create("moirels 3");
+    EXPECT_EQ(banner_count(), before);
+}
+
+// Checks that run in a new process, where the module is loaded for the first
+// time, so they see the generator at its load state. Failures are printed to
+// stderr and make the process exit non-zero.
+struct fresh_checks {
+    int failures = 0;
+    void equal(std::int64_t got, std::int64_t want, const char* what) {
+        if (got == want) return;
+        std::fprintf(stderr, "%s: got %lld, want %lld\n", what, static_cast<long long>(got),
+                     static_cast<long long>(want));
+        ++failures;
+    }
+    [[noreturn]] void finish() {
+        std::fflush(stderr);
+        std::exit(failures == 0 ? 0 : 1);
+    }
+};
+
+class MoirelsFreshModule : public ::testing::Test {
+  protected:
+    // "threadsafe" re-executes the test binary for the child, so the module
+    // is not inherited from anything this process already ran.
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+void fresh_int_through_inlet() {
+    fresh_checks check;
+    mx::Patch patch;
+    mx::Object* obj = patch.create("moirels");
+    if (!patch.send(obj, 0, "100")) check.equal(0, 1, "send");
+    const moirel_cells& c = static_cast<t_moirel*>(patch.record_of(obj))->cells;
+    check.equal(c.cell_amp[0], 38, "cell 0 amplitude");
+    check.equal(c.cell_freq[0], 2900, "cell 0 frequency");
+    check.equal(c.cell_amp[1], 13, "cell 1 amplitude");
+    check.equal(c.cell_freq[1], 750, "cell 1 frequency");
+    check.finish();
+}
+
+TEST_F(MoirelsFreshModule, NumberSeedsFromTheLoadState) {
+    EXPECT_EXIT(fresh_int_through_inlet(), ::testing::ExitedWithCode(0), "");
+}
+
+void fresh_nrand() {
+    fresh_checks check;
+    mx::Patch patch;
+    mx::Object* obj = patch.create("moirels");
+    const moirel_cells& c = static_cast<t_moirel*>(patch.record_of(obj))->cells;
+    patch.send(obj, 0, "nrand 1 10 20");
+    for (int i = 0; i < moirel_cell_count; ++i) {
+        check.equal(c.cell_freq[i], i == 8 ? 400 : (i + 1) * 50, "nrand frequency");
+        check.equal(c.cell_amp[i], i == 15 ? 13 : 100, "nrand amplitude");
+    }
+    check.finish();
+}
+
+TEST_F(MoirelsFreshModule, NrandFromTheLoadState) {
+    EXPECT_EXIT(fresh_nrand(), ::testing::ExitedWithCode(0), "");
+}
+
+void fresh_shared_generator() {
+    fresh_checks check;
+    mx::Patch patch;
+    mx::Object* a = patch.create("moirels");
+    mx::Object* b = patch.create("moirels 1");
+    const moirel_cells& ca = static_cast<t_moirel*>(patch.record_of(a))->cells;
+    const moirel_cells& cb = static_cast<t_moirel*>(patch.record_of(b))->cells;
+    // First draw 16838 picks cell 13; the second object gets the second draw,
+    // 5758, which picks cell 8.
+    patch.send(a, 0, "nnew 1 3 77");
+    patch.send(b, 0, "nnew 1 3 77");
+    for (int i = 0; i < moirel_cell_count; ++i) {
+        check.equal(ca.cell_amp[i], i == 13 ? 77 : 100, "first object amplitude");
+        check.equal(cb.cell_amp[i], i == 8 ? 77 : 100, "second object amplitude");
+        check.equal(cb.cell_freq[i], i == 8 ? 150 : (i + 1) * 50, "second object frequency");
+    }
+    check.finish();
+}
+
+TEST_F(MoirelsFreshModule, ObjectsShareTheGenerator) {
+    EXPECT_EXIT(fresh_shared_generator(), ::testing::ExitedWithCode(0), "");
+}
+
+void fresh_banner_once() {
+    fresh_checks check;
+    check.equal(banner_count(), 0, "banner before loading");
+    {
+        mx::Patch first;
+        first.create("moirels");
+        first.create("moirels 2");
+    }
+    mx::Patch second;
+    second.create("moirels");
+    check.equal(banner_count(), 1, "banner after three objects in two patches");
+    check.finish();
+}
+
+TEST_F(MoirelsFreshModule, BannerOncePerLoad) {
+    EXPECT_EXIT(fresh_banner_once(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
