@@ -50,6 +50,8 @@ struct Message {
 // Parses message-box text: "2" is an int, "2." or "2.0" a float, "1 2 3" a
 // list, "bang", "set 24 440" a selector with arguments.
 Message parse_message(std::string_view text);
+// The atoms of a text, each an int, a float or a symbol as above.
+std::vector<Atom> parse_atoms(std::string_view text);
 
 struct ConsoleLine {
     bool error = false;
