@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace mx {
 
@@ -133,6 +134,12 @@ const std::vector<double>& Patch::recorded(Object* src, int outlet) const {
     throw HostError("outlet " + std::to_string(outlet) + " is not recorded");
 }
 
+std::vector<double> Patch::take_recorded(Object* src, int outlet) {
+    for (auto& r : impl_->recordings)
+        if (r.src == src && r.outlet == outlet) return std::exchange(r.samples, {});
+    throw HostError("outlet " + std::to_string(outlet) + " is not recorded");
+}
+
 void Patch::clear_recordings() {
     for (auto& r : impl_->recordings)
         r.samples.clear();
@@ -185,6 +192,12 @@ bool Patch::inlet_takes_signal(Object* obj, int inlet) const {
 
 bool Patch::outlet_is_signal(Object* obj, int outlet) const {
     return impl_->outlet(obj, outlet).signal;
+}
+
+bool Patch::is_signal_object(Object* obj) const { return impl_->checked(obj)->cls->is_signal; }
+
+bool Patch::has_method(Object* obj, std::string_view selector) const {
+    return impl_->checked(obj)->cls->find(gensym(std::string(selector).c_str())) != nullptr;
 }
 
 } // namespace mx
