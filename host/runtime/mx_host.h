@@ -50,6 +50,8 @@ struct Message {
 // Parses message-box text: "2" is an int, "2." or "2.0" a float, "1 2 3" a
 // list, "bang", "set 24 440" a selector with arguments.
 Message parse_message(std::string_view text);
+// The atoms of a text, each an int, a float or a symbol as above.
+std::vector<Atom> parse_atoms(std::string_view text);
 
 struct ConsoleLine {
     bool error = false;
@@ -121,6 +123,8 @@ class Patch {
     void record(Object* src, int outlet);
     // The samples recorded so far on a recorded outlet, widened to double.
     const std::vector<double>& recorded(Object* src, int outlet) const;
+    // Hands over the samples recorded so far on an outlet and starts afresh.
+    std::vector<double> take_recorded(Object* src, int outlet);
     void clear_recordings();
 
     void set_disabled(Object* obj, bool disabled);
@@ -139,6 +143,9 @@ class Patch {
     int outlet_count(Object* obj) const;
     bool inlet_takes_signal(Object* obj, int inlet) const;
     bool outlet_is_signal(Object* obj, int outlet) const;
+    bool is_signal_object(Object* obj) const;
+    // Whether the object's class binds `selector` (host-only methods included).
+    bool has_method(Object* obj, std::string_view selector) const;
 
   private:
     struct Impl;
