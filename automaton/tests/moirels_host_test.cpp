@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,63 @@ TEST_F(MoirelsHost, BannerIsNotRepeatedForMoreObjects) {
     other.create("moirels");
     patch.create("moirels 3");
     EXPECT_EQ(banner_count(), before);
+}
+
+// Random messages with extreme arguments, integers and floats in any slot,
+// each followed by a "bang": the output always has its shape and its clamps.
+TEST(MoirelsHostFuzz, ExtremeArgumentsKeepOutputInRange) {
+    mx::Patch patch;
+    mx::Object* obj = patch.create("moirels");
+    std::vector<mx::Message> out;
+    patch.on_message(obj, 0, [&](const mx::Message& m) { out.push_back(m); });
+    const t_atom_long ints[] = {
+        std::numeric_limits<t_atom_long>::min(), -1, 0, 1, 2, 7, 24, 100, 128, 2000000,
+        std::numeric_limits<t_atom_long>::max()};
+    const double floats[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             0.0,
+                             -0.0,
+                             1e-300,
+                             1e300,
+                             -2.5,
+                             3.0};
+    const char* selectors[] = {"int",   "set",   "damp",  "diffuse", "freq", "rand",
+                               "nrand", "frate", "limit", "nnew",    "list"};
+    std::mt19937_64 rng(77);
+    int accepted = 0;
+    for (int round = 0; round < 1500; ++round) {
+        mx::Message m;
+        m.selector = selectors[rng() % std::size(selectors)];
+        const std::size_t count = rng() % 4;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (rng() % 2)
+                m.atoms.push_back(mx::Atom::of(ints[rng() % std::size(ints)]));
+            else
+                m.atoms.push_back(mx::Atom::of(floats[rng() % std::size(floats)]));
+        }
+        accepted += patch.send(obj, 0, m); // refusals (bad argument counts) are fine
+        out.clear();
+        ASSERT_TRUE(patch.send(obj, 0, "bang"));
+        ASSERT_EQ(out.size(), 51u) << "after " << m.text();
+        for (std::size_t n = 0; n < 50; ++n) {
+            ASSERT_EQ(out[n].atoms.size(), 4u);
+            const t_atom_long kind = out[n].atoms[0].l;
+            const t_atom_long value = out[n].atoms[3].l;
+            ASSERT_EQ(kind, n % 2 == 0 ? 1 : 2);
+            ASSERT_EQ(out[n].atoms[1].l, static_cast<t_atom_long>(n / 2 / 5));
+            ASSERT_EQ(out[n].atoms[2].l, static_cast<t_atom_long>(n / 2 % 5));
+            if (kind == 1) {
+                ASSERT_GE(value, 10) << "after " << m.text();
+                ASSERT_LE(value, 20000) << "after " << m.text();
+            } else {
+                ASSERT_GE(value, 0) << "after " << m.text();
+                ASSERT_LE(value, 127) << "after " << m.text();
+            }
+        }
+        ASSERT_EQ(out[50].text(), "0");
+    }
+    EXPECT_GT(accepted, 300) << "most rounds should reach a method";
 }
 
 // Checks that run in a new process, where the module is loaded for the first
