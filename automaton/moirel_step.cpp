@@ -103,6 +103,10 @@ std::int64_t harmonic_search(std::int64_t base, std::int64_t target, std::int64_
     if (base < 0 && (base == -1 || last_k <= int64_min / base)) {
         return base; // no wrap: candidates fall away from target, k = 1 is nearest
     }
+    // Walking costs last_k steps, the wrapped search up to two per distance
+    // below the cut-off: take the cheaper.
+    if (static_cast<std::uint64_t>(last_k) <= 2 * harmonic_cutoff)
+        return walk_search(base, target, last_k);
     return wrapped_search(base, target, last_k);
 }
 

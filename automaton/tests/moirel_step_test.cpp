@@ -74,7 +74,7 @@ TEST(FindHarmonic, LargeLimitsMatchTheWalk) {
     // Beyond a few thousand k the search uses closed forms; compare them with
     // the plain walk on limits the walk can still afford.
     std::mt19937_64 rng(12345);
-    const std::int64_t limits[] = {4097, 4098, 5000, 20011, 100003};
+    const std::int64_t limits[] = {4097, 4098, 5000, 20011, 100003, 2000000, 2500000};
     auto pick_value = [&](int shape) -> std::int64_t {
         switch (shape) {
         case 0:
@@ -93,7 +93,7 @@ TEST(FindHarmonic, LargeLimitsMatchTheWalk) {
     };
     int checked = 0;
     for (std::int64_t limit : limits) {
-        const int rounds = limit > 50000 ? 150 : 600;
+        const int rounds = limit > 1000000 ? 40 : limit > 50000 ? 150 : 600;
         for (int i = 0; i < rounds; ++i) {
             const std::int64_t base = pick_value(static_cast<int>(rng() % 6));
             std::int64_t target = pick_value(static_cast<int>(rng() % 6));
