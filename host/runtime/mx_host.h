@@ -4,8 +4,9 @@
 //
 // Class registrations, loaded modules and the console are process-wide, as in
 // the real host; a Patch owns the objects made in it. Messages are sent from
-// one thread at a time; run() may be called from another thread (the audio
-// thread) while messages arrive, but dsp() and patch edits must not overlap run().
+// one thread at a time; vectors run on the caller's thread (run()) or on an
+// audio thread of the patch's own (start_audio()) while messages arrive; dsp()
+// and patch edits must not overlap running vectors.
 #pragma once
 
 #include "max_api.h"
@@ -135,6 +136,14 @@ class Patch {
     // Processes `vectors` signal vectors (builds the chain first if needed).
     void run(long vectors);
     const ChainConfig& chain_config() const;
+
+    // A real audio thread: runs vectors one after another until stop_audio()
+    // (or until `max_vectors` have run, when it is not negative), while this
+    // thread goes on sending messages. Recordings and feeds belong to the
+    // audio thread meanwhile: read them after stop_audio(). Returns from
+    // stop_audio() with the number of vectors that ran.
+    void start_audio(long max_vectors = -1);
+    long stop_audio();
 
     // The object's record as the external sees it, for tests that look inside.
     void* record_of(Object* obj) const;

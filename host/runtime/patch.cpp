@@ -14,6 +14,7 @@ Patch::Patch(std::vector<std::string> search_path) : impl_(std::make_unique<Impl
 }
 
 Patch::~Patch() {
+    stop_audio();
     impl_->chain.reset();
     for (auto it = impl_->objects.rbegin(); it != impl_->objects.rend(); ++it)
         rt::free_object(*it);
@@ -32,7 +33,12 @@ rt::Outlet& Patch::Impl::outlet(Object* obj, int index) const {
     return *obj->outlets[static_cast<std::size_t>(index)];
 }
 
+void Patch::Impl::require_stopped() const {
+    if (audio.joinable()) throw HostError("stop audio before changing the patch or its chain");
+}
+
 Object* Patch::create(std::string_view box_text) {
+    impl_->require_stopped();
     std::istringstream in{std::string(box_text)};
     std::string name;
     if (!(in >> name)) throw HostError("empty object box");
@@ -56,6 +62,7 @@ Object* Patch::create(std::string_view box_text) {
 }
 
 void Patch::connect(Object* src, int outlet, Object* dst, int inlet) {
+    impl_->require_stopped();
     rt::Outlet& out = impl_->outlet(src, outlet);
     impl_->checked(dst);
     if (inlet < 0 || static_cast<std::size_t>(inlet) >= dst->inlets.size() ||
@@ -104,6 +111,7 @@ void Patch::on_message(Object* src, int outlet, std::function<void(const Message
 }
 
 void Patch::feed(Object* dst, int inlet, std::vector<double> samples) {
+    impl_->require_stopped();
     impl_->checked(dst);
     if (!inlet_takes_signal(dst, inlet))
         throw HostError("inlet " + std::to_string(inlet) + " of " + dst->cls->name +
@@ -119,6 +127,7 @@ void Patch::feed(Object* dst, int inlet, std::vector<double> samples) {
 }
 
 void Patch::record(Object* src, int outlet) {
+    impl_->require_stopped();
     rt::Outlet& out = impl_->outlet(src, outlet);
     if (!out.signal)
         throw HostError("outlet " + std::to_string(outlet) + " of " + src->cls->name +
@@ -152,6 +161,7 @@ void Patch::set_disabled(Object* obj, bool disabled) {
 }
 
 void Patch::dsp(const ChainConfig& config) {
+    impl_->require_stopped();
     if (config.vector_size < 1 || config.vector_size > 4096)
         throw HostError("vector size must be 1 to 4096, not " + std::to_string(config.vector_size));
     impl_->chain.reset();
@@ -160,6 +170,7 @@ void Patch::dsp(const ChainConfig& config) {
 }
 
 void Patch::run(long vectors) {
+    impl_->require_stopped();
     if (!impl_->chain) dsp(impl_->config);
     for (long v = 0; v < vectors; ++v)
         rt::run_chain(*impl_->chain, impl_->recordings);
@@ -167,6 +178,28 @@ void Patch::run(long vectors) {
 
 const ChainConfig& Patch::chain_config() const {
     return impl_->config;
+}
+
+void Patch::start_audio(long max_vectors) {
+    if (impl_->audio.joinable()) throw HostError("audio is already running");
+    if (!impl_->chain) dsp(impl_->config);
+    impl_->audio_stop.store(false);
+    impl_->audio_vectors.store(0);
+    impl_->audio = std::thread([impl = impl_.get(), max_vectors] {
+        long done = 0;
+        while (!impl->audio_stop.load(std::memory_order_acquire) &&
+               (max_vectors < 0 || done < max_vectors)) {
+            rt::run_chain(*impl->chain, impl->recordings);
+            impl->audio_vectors.store(++done, std::memory_order_release);
+        }
+    });
+}
+
+long Patch::stop_audio() {
+    if (!impl_->audio.joinable()) return 0;
+    impl_->audio_stop.store(true, std::memory_order_release);
+    impl_->audio.join();
+    return impl_->audio_vectors.load(std::memory_order_acquire);
 }
 
 void* Patch::record_of(Object* obj) const {
@@ -194,7 +227,9 @@ bool Patch::outlet_is_signal(Object* obj, int outlet) const {
     return impl_->outlet(obj, outlet).signal;
 }
 
-bool Patch::is_signal_object(Object* obj) const { return impl_->checked(obj)->cls->is_signal; }
+bool Patch::is_signal_object(Object* obj) const {
+    return impl_->checked(obj)->cls->is_signal;
+}
 
 bool Patch::has_method(Object* obj, std::string_view selector) const {
     return impl_->checked(obj)->cls->find(gensym(std::string(selector).c_str())) != nullptr;

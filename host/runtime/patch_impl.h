@@ -4,7 +4,9 @@
 
 #include "runtime.h"
 
+#include <atomic>
 #include <list>
+#include <thread>
 
 namespace mx {
 
@@ -52,8 +54,12 @@ struct Patch::Impl {
     std::list<rt::Recording> recordings; // stable addresses for the chain
     ChainConfig config;
     std::unique_ptr<rt::Chain, rt::ChainDeleter> chain;
+    std::thread audio;
+    std::atomic<bool> audio_stop{false};
+    std::atomic<long> audio_vectors{0};
 
     Object* checked(Object* obj) const;
+    void require_stopped() const;
     rt::Outlet& outlet(Object* obj, int index) const;
 };
 

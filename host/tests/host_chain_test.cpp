@@ -134,3 +134,25 @@ TEST(Chain, SampleRateReachesSysGetsr) {
 }
 
 } // namespace
+
+namespace {
+
+// Messages from this thread while the patch's audio thread runs vectors: the
+// last message wins, and the object's output follows it (run under TSan too).
+TEST(AudioThread, MessagesArriveWhileVectorsRun) {
+    mx::Patch patch;
+    mx::Object* a = patch.create("mxprobe~");
+    patch.feed(a, 0, std::vector<double>(1 << 20, 1.0));
+    patch.dsp({mx::ChainWidth::Bits64, 44100.0, 16, false});
+    patch.start_audio();
+    EXPECT_THROW(patch.dsp({}), mx::HostError);
+    for (int i = 1; i <= 2000; ++i)
+        ASSERT_TRUE(patch.send(a, 4, std::to_string(i)));
+    long vectors = patch.stop_audio();
+    EXPECT_GE(vectors, 0);
+    EXPECT_EQ(static_cast<t_probe*>(patch.record_of(a))->last_float, 2000.0);
+    patch.start_audio(3);
+    EXPECT_LE(patch.stop_audio(), 3);
+}
+
+} // namespace
