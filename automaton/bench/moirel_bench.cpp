@@ -1,41 +1,52 @@
-// Time of one step for ordinary and for the most expensive parameters.
+// Time of one step for ordinary parameters and for the most expensive ones.
 #include "moirel_step.h"
 
-#include <chrono>
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
-#include <cstdio>
+#include <limits>
 
 namespace {
 
 void ignore_list(void*, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {}
 void ignore_int(void*, std::int64_t) {}
 
-void measure(const char* name, std::int64_t limit, std::int64_t base, int steps) {
+// limit from the first argument; with a second argument of 1 every cell is
+// reseeded before each step to a huge odd value 10^7 above its left
+// neighbour, which sends the harmonic search down its longest road.
+void BM_MoirelStep(benchmark::State& state) {
     moirel_cells c{};
     moirel_cells_init(&c);
-    c.limit = limit;
+    c.limit = state.range(0);
+    const bool huge_cells = state.range(1) != 0;
     const moirel_output out{&ignore_list, &ignore_int, nullptr};
-    double total = 0.0;
-    for (int s = 0; s < steps; ++s) {
-        if (base != 0) // huge rising cells, each 10^7 above its left neighbour
+    for (auto _ : state) {
+        if (huge_cells) {
+            state.PauseTiming();
             for (int i = 0; i < moirel_cell_count; ++i)
-                c.cell_freq[i] = base + i * 10000000;
-        const auto t0 = std::chrono::steady_clock::now();
+                c.cell_freq[i] = 0x5555555555555555 + i * 10000000;
+            state.ResumeTiming();
+        }
         moirel_cells_step(&c, out);
-        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                     .count();
+        benchmark::DoNotOptimize(c.cell_freq[0]);
     }
-    std::printf("%-44s %12.1f us/step\n", name, total / steps);
 }
+BENCHMARK(BM_MoirelStep)
+    ->Args({7, 0})
+    ->Args({4097, 0})
+    ->Args({std::numeric_limits<std::int64_t>::max(), 0})
+    ->Args({2000001, 1})
+    ->Args({2000002, 1})
+    ->Args({std::numeric_limits<std::int64_t>::max(), 1})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_FindHarmonicDefaultLimit(benchmark::State& state) {
+    std::int64_t base = 1250;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(find_harmonic(base, 50, 7));
+        base = base == 1250 ? 100 : 1250;
+    }
+}
+BENCHMARK(BM_FindHarmonicDefaultLimit);
 
 } // namespace
-
-int main() {
-    measure("defaults (limit 7)", 7, 0, 20000);
-    measure("limit 4097 (longest walk)", 4097, 0, 200);
-    measure("limit 2000001, huge odd cells (walk)", 2000001, 0x5555555555555555, 3);
-    measure("limit 2000002, huge odd cells (wrapped)", 2000002, 0x5555555555555555, 3);
-    measure("limit 2^63-1, huge odd cells (wrapped)", INT64_MAX, 0x5555555555555555, 3);
-    measure("limit 2^63-1, ordinary cells", INT64_MAX, 0, 2000);
-    return 0;
-}
