@@ -99,7 +99,8 @@ TEST(FindHarmonic, LargeLimitsMatchTheWalk) {
             std::int64_t target = pick_value(static_cast<int>(rng() % 6));
             if (rng() % 4 == 0) // a target near some multiple of base
                 target = moirel_wrap_add(
-                    moirel_wrap_mul(base, static_cast<std::int64_t>(rng() % (2 * limit))),
+                    moirel_wrap_mul(base, static_cast<std::int64_t>(
+                                              rng() % static_cast<std::uint64_t>(2 * limit))),
                     static_cast<std::int64_t>(rng() % 2000) - 1000);
             ASSERT_EQ(find_harmonic(base, target, limit), walk_find_harmonic(base, target, limit))
                 << "base " << base << " target " << target << " limit " << limit;
