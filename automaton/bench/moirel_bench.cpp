@@ -1,5 +1,6 @@
 // Time of one step for ordinary parameters and for the most expensive ones.
 #include "moirel_step.h"
+#include "mx_host.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,5 +49,21 @@ void BM_FindHarmonicDefaultLimit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindHarmonicDefaultLimit);
+
+// One "bang" through the host: dispatch, the step and 51 deliveries to a
+// receiver on the outlet.
+void BM_MoirelsBangThroughHost(benchmark::State& state) {
+    mx::Patch patch;
+    mx::Object* obj = patch.create("moirels");
+    std::int64_t received = 0;
+    patch.on_message(obj, 0, [&](const mx::Message&) { ++received; });
+    const mx::Message bang = mx::parse_message("bang");
+    for (auto _ : state)
+        patch.send(obj, 0, bang);
+    benchmark::DoNotOptimize(received);
+    state.counters["messages"] =
+        benchmark::Counter(static_cast<double>(received), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MoirelsBangThroughHost)->Unit(benchmark::kMicrosecond);
 
 } // namespace
