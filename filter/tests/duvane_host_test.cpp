@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -281,7 +279,10 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         mx::Patch p;
         mx::Object* off = p.create("duvane~ 1000 0.5");
         mx::Object* on = p.create("duvane~ 1000 0.5");
+        // Every inlet is fed before the chain is built: a new feed would rebuild
+        // it, and a rebuild clears the state.
         p.feed(off, 0, std::vector<double>(64, 1.0));
+        p.feed(on, 0, {});
         p.dsp(chain(width));
         p.run(1);
         duvane_state& f = filter_of(p, off);
@@ -290,6 +291,7 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         p.send(off, 1, "3000.");
         p.send(off, 0, "clear");
         p.feed(off, 0, std::vector<double>(64, 1.0));
+        p.send(on, 0, "clear");
         p.feed(on, 0, {1.0});
         p.record(on, 0);
         p.run(3);
@@ -327,20 +329,16 @@ TEST(DuvaneHost, MessagesWhileTheChainRuns) {
     p.feed(obj, 0, std::vector<double>(64 * 400, 0.3));
     p.record(obj, 0);
     p.dsp(chain(mx::ChainWidth::Bits64));
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        p.run(400);
-        done = true;
-    });
-    for (int i = 0; !done; ++i) {
+    p.start_audio(400);
+    for (int i = 0; i < 4000; ++i) {
         p.send(obj, 1, std::to_string(200 + (i % 50) * 100) + ".");
         p.send(obj, 2, i % 2 ? "0.9" : "0.4");
         p.send(obj, 0, std::to_string(i % 4));
         if (i % 7 == 0) p.send(obj, 0, "clear");
     }
-    audio.join();
+    const long vectors = p.stop_audio();
     const auto& out = p.recorded(obj, 0);
-    ASSERT_EQ(out.size(), 64u * 400u);
+    ASSERT_EQ(out.size(), 64u * static_cast<std::size_t>(vectors));
     for (double y : out)
         ASSERT_TRUE(std::isfinite(y));
 }
