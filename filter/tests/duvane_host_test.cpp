@@ -21,15 +21,12 @@ duvane_state& filter_of(mx::Patch& p, mx::Object* obj) {
     return static_cast<t_duvane*>(p.record_of(obj))->x_filter;
 }
 
+// The console lines posted so far, each as "post|<text>" or "error|<text>".
 std::vector<std::string> console_texts() {
     std::vector<std::string> texts;
     for (const auto& line : mx::console_lines())
-        texts.push_back(line.text);
+        texts.push_back((line.error ? "error|" : "post|") + line.text);
     return texts;
-}
-
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 mx::ChainConfig chain(mx::ChainWidth width, double sr = 44100.0, long vector = 64,
@@ -51,8 +48,8 @@ struct CreationCase {
 };
 
 TEST(DuvaneHost, CreationArgumentsAndTheirConsoleTexts) {
-    const std::string bad_freq = "expected number for param 1 (frequency)";
-    const std::string bad_q = "expected float for param 2 (resonance)";
+    const std::string bad_freq = "post|duvane~: expected number for param 1 (frequency)";
+    const std::string bad_q = "post|duvane~: expected float for param 2 (resonance)";
     const CreationCase cases[] = {
         {"duvane~", 0.0, 0.0, {}},
         {"duvane~ 1000 0.7", 1000.0, 0.7, {}},
@@ -74,10 +71,7 @@ TEST(DuvaneHost, CreationArgumentsAndTheirConsoleTexts) {
         EXPECT_EQ(f.band, 0.0);
         EXPECT_EQ(f.low, 0.0);
         EXPECT_EQ(f.smoothed, 0.0);
-        const auto texts = console_texts();
-        ASSERT_EQ(texts.size(), c.posted.size()) << c.box;
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            EXPECT_TRUE(ends_with(texts[i], c.posted[i])) << c.box << ": " << texts[i];
+        EXPECT_EQ(console_texts(), c.posted) << c.box;
     }
 }
 

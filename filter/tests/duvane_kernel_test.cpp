@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -420,6 +421,75 @@ TEST(DuvaneKernel, ClearRequestKeepsSmootherCoefficientAndParameters) {
     EXPECT_EQ(st.smooth_coef, 0.46258503401360546);
     EXPECT_EQ(st.freq.load(), 1000.0);
     EXPECT_EQ(st.q.load(), 0.5);
+}
+
+// ---- long random sessions: anything at the parameter inputs ----
+
+struct StressSession {
+    std::mt19937_64 rng;
+    explicit StressSession(std::uint64_t seed) : rng(seed) {}
+
+    double extreme() {
+        static const double values[] = {0.0,        -0.0,      1.0,     -1.0,    0.5,
+                                        1e-308,     5e-324,    1e308,   -1e308,  inf_value,
+                                        -inf_value, nan_value, 9.3e18,  1000.0,  44100.0,
+                                        0.99,       1.01,      28800.0, 22050.0, 1e9};
+        return values[rng() % (sizeof values / sizeof values[0])];
+    }
+    double unit() { return (double(rng() % 256) - 127.5) / 127.5; }
+    double loud() { return rng() % 2 ? extreme() : (double(rng() % 256) - 128.0) * 3.0; }
+    double any() { return rng() % 2 ? unit() : loud(); }
+
+    // One filter at a random rate of 28800 Hz or more, with random parameters,
+    // parameter signals and block sizes; `loud_input` lets the audio input take
+    // any value too. Calls check(state, output, input_was_unit) after each block.
+    template <class Check> void run(bool loud_input, Check check) {
+        static const double rates[] = {28800.0, 44100.0, 44100.5, 48000.0, 96000.0, 192000.0};
+        static const std::int32_t blocks[] = {1, 2, 7, 8, 16, 17, 20, 64, 100, 256};
+        duvane_state st;
+        setup(st, extreme(), extreme(), std::int32_t(rng() % 5), rates[rng() % 6]);
+        st.freq_is_signal = int(rng() % 2);
+        st.q_is_signal = int(rng() % 2);
+        const std::int32_t n = blocks[rng() % 10];
+        const auto size = static_cast<std::size_t>(n);
+        std::vector<double> in(size), f(size), q(size), out(size);
+        for (int b = 0; b < 64; ++b) {
+            const bool unit_block = !loud_input || rng() % 2;
+            for (std::size_t i = 0; i < in.size(); ++i) {
+                in[i] = unit_block ? unit() : loud();
+                f[i] = any();
+                q[i] = any();
+            }
+            if (rng() % 8 == 0) st.mode = std::int32_t(rng() % 4);
+            duvane_block(&st, in.data(), f.data(), q.data(), out.data(), n);
+            check(st, out, unit_block);
+        }
+    }
+};
+
+// With audio input within -1..1 the filter stays finite whatever the cutoff
+// and resonance do (the clamps hold the loop and the limiter together).
+TEST(DuvaneKernel, UnitInputStaysFiniteWithAnyParameters) {
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        StressSession s(seed);
+        s.run(false, [&](const duvane_state&, const std::vector<double>& out, bool) {
+            for (double y : out)
+                ASSERT_TRUE(std::isfinite(y)) << "seed " << seed;
+        });
+    }
+}
+
+// Any input at all: an overflowing block may output NaN, but the state it
+// leaves behind is always finite.
+TEST(DuvaneKernel, StateIsFiniteAfterEveryBlockWhateverTheInput) {
+    for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+        StressSession s(seed);
+        s.run(true, [&](const duvane_state& st, const std::vector<double>&, bool) {
+            ASSERT_TRUE(std::isfinite(st.band) && std::isfinite(st.low) &&
+                        std::isfinite(st.smoothed))
+                << "seed " << seed;
+        });
+    }
 }
 
 } // namespace
