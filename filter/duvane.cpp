@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <new>
 
+// ---- record ----
+
+// t_duvane (duvane.h): the signal-object header, then the filter's fields.
 static t_class* duvane_class;
 
 // ---- constructor ----
@@ -18,8 +21,9 @@ static t_duvane* duvane_new(t_symbol*, long argc, t_atom* argv) {
     if (!x) return nullptr;
     z_dsp_setup(&x->x_obj, 3);
     outlet_new(x, "signal");
+    // The host hands over raw memory: start the filter fields with their
+    // defaults (cutoff 0, q 0, low-pass, state at rest, 44100 Hz).
     duvane_state* f = ::new (&x->x_filter) duvane_state{};
-    duvane_reset(f);
 
     if (argc >= 1) {
         switch (atom_gettype(&argv[0])) {
