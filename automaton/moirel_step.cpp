@@ -31,11 +31,15 @@ std::int64_t walk_search(std::int64_t base, std::int64_t target, std::int64_t la
     std::int64_t best_k = 1;
     std::uint64_t best_distance = harmonic_cutoff;
     for (std::int64_t k = 1; k <= last_k; ++k) {
-        const std::uint64_t d = distance(candidate(base, k, harmonic), target);
+        const std::int64_t c = candidate(base, k, harmonic);
+        const std::uint64_t d = distance(c, target);
         if (d < best_distance) {
             best_distance = d;
             best_k = k;
         }
+        // Quotients only move toward 0: once at or below target, every later
+        // one is at least as far away.
+        if (!harmonic && c <= target) break;
     }
     return candidate(base, best_k, harmonic);
 }

@@ -70,11 +70,12 @@ TEST(FindHarmonic, WrappingProductsCanBeNearest) {
     EXPECT_EQ(find_harmonic(i64min / 2, 10, 4), i64min / 2);
 }
 
-TEST(FindHarmonic, LargeLimitsMatchTheWalk) {
-    // Beyond a few thousand k the search uses closed forms; compare them with
-    // the plain walk on limits the walk can still afford.
+TEST(FindHarmonic, MatchesThePlainWalk) {
+    // Beyond a few thousand k the search uses closed forms; compare them, and
+    // the shortened walk below, with the plain walk on limits it can afford.
     std::mt19937_64 rng(12345);
-    const std::int64_t limits[] = {4097, 4098, 5000, 20011, 100003, 2000000, 2500000};
+    const std::int64_t limits[] = {3,    4,    7,     8,      100,     4096,   4097,
+                                   4098, 5000, 20011, 100003, 2000000, 2500000};
     auto pick_value = [&](int shape) -> std::int64_t {
         switch (shape) {
         case 0:
