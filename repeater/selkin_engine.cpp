@@ -1,4 +1,5 @@
 #include "selkin_engine.h"
+#include "selkin_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,33 +41,33 @@ std::size_t selkin_next_boundary(const T* in, std::size_t k, std::size_t n, T pr
     if (k >= n) return n;
     if (prev > in[k]) return k;
     std::size_t j = k + 1;
-    // Eight comparisons at a time without an early exit, so they can run as
-    // vector compares; the exact position is found below.
-    constexpr std::size_t step = 8;
-    for (; j + step <= n; j += step) {
-        int falls = 0;
-        for (std::size_t i = 0; i < step; ++i)
-            falls |= static_cast<int>(in[j + i - 1] > in[j + i]);
-        if (falls != 0) break;
+    // Whole groups first; the exact position is found below. The last group
+    // is aligned to the end of the block and may overlap the one before it.
+    if (j + selkin_group <= n) {
+        while (j + selkin_group <= n && !selkin_falls_in_group(in, j))
+            j += selkin_group;
+        if (j + selkin_group > n && !selkin_falls_in_group(in, n - selkin_group)) return n;
     }
     for (; j < n; ++j)
         if (in[j - 1] > in[j]) return j;
     return n;
 }
 
-// out[i] = base + i for i < len. Counter values are whole numbers, so each is
-// computed directly from the run's base (exact below 2^53) rather than by a
-// carried addition, which leaves the loop free to run as vector operations.
+// Counter values that stay exact in the sample width: below 2^24 a float
+// holds every whole number, so float runs can be computed in float.
+template <class T> constexpr double exact_count_limit = 0x1p53;
+template <> constexpr double exact_count_limit<float> = 0x1p24;
+
+// out[i] = base + i for i < len, rounded to the sample width. Counter values
+// are whole numbers, so each is computed from the run's base rather than by
+// a carried addition, which lets a group of them be written at once.
 template <class T> void selkin_write_counts(T* out, std::size_t len, double base) {
-    constexpr std::size_t chunk = std::size_t{1} << 30; // keeps the index in 32 bits
-    while (len > 0) {
-        const auto m = static_cast<std::int32_t>(std::min(len, chunk));
-        for (std::int32_t i = 0; i < m; ++i)
-            out[i] = static_cast<T>(base + static_cast<double>(i));
-        out += m;
-        len -= static_cast<std::size_t>(m);
-        base += static_cast<double>(m);
-    }
+    std::size_t i = 0;
+    if (base + static_cast<double>(len) <= exact_count_limit<T>)
+        for (; i + selkin_count_group <= len; i += selkin_count_group)
+            selkin_write_count_group(out + i, static_cast<T>(base + static_cast<double>(i)));
+    for (; i < len; ++i)
+        out[i] = static_cast<T>(base + static_cast<double>(i));
 }
 
 template <class T> void selkin_fill_rest(T* out, std::size_t from, std::size_t n) {

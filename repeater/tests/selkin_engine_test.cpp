@@ -117,7 +117,7 @@ TYPED_TEST(SelkinEngine, RepeatsThreeFramesInAnyBlockSize) {
     ASSERT_EQ(want[26], 23.0);
     ASSERT_EQ(want[27], static_cast<double>(marker<T>));
     ASSERT_EQ(want[28], -1.0);
-    for (std::size_t block : {1, 2, 3, 4, 7, 8, 9, 16, 17, 27, 28, 48}) {
+    for (std::size_t block : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 16u, 17u, 27u, 28u, 48u}) {
         for (bool in_place : {false, true}) {
             SCOPED_TRACE("block " + std::to_string(block) + (in_place ? " in place" : ""));
             selkin_engine_init(&this->e, 0);
@@ -596,7 +596,7 @@ TEST(SelkinEngineWidths, FloatAndDoubleAgree) {
             input.push_back(i);
     }
     for (std::int64_t frames : {1, 2, 5, 20}) {
-        for (std::size_t block : {1, 16, 64, 100}) {
+        for (std::size_t block : {1u, 16u, 64u, 100u}) {
             t_selkin_engine a, b;
             selkin_engine_init(&a, 0);
             selkin_engine_init(&b, 0);
