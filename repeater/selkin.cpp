@@ -88,9 +88,9 @@ static void selkin_dsp64(t_selkin* x, t_object* dsp64, short*, double, long, lon
     const method add = object_method_direct_getmethod(dsp64, add_name);
     auto* chain = static_cast<t_object*>(object_method_direct_getobject(dsp64, add_name));
     if (!add || !chain) {
-        // Without the chain's routine the object cannot join it; say so
-        // rather than stay silent.
-        object_post(&x->x_obj.z_ob, "selkin~: this signal chain has no dsp_add64; not added");
+        // Without the chain's routine the object cannot join the chain; say
+        // so (the host prefixes the class name) instead of calling nothing.
+        object_post(&x->x_obj.z_ob, "the 64-bit signal chain has no dsp_add64; not added to it");
         return;
     }
     reinterpret_cast<t_dsp_add64>(add)(chain, &x->x_obj.z_ob, MX_PERFORM64(selkin_perform64), 0,
