@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -53,19 +54,26 @@ std::size_t selkin_next_boundary(const T* in, std::size_t k, std::size_t n, T pr
     return n;
 }
 
-// Counter values that stay exact in the sample width: below 2^24 a float
-// holds every whole number, so float runs can be computed in float.
+// Whole numbers up to these are exact: 2^24 in float, 2^53 in double.
 template <class T> constexpr double exact_count_limit = 0x1p53;
 template <> constexpr double exact_count_limit<float> = 0x1p24;
 
 // out[i] = base + i for i < len, rounded to the sample width. Counter values
 // are whole numbers, so each is computed from the run's base rather than by
-// a carried addition, which lets a group of them be written at once.
+// a carried addition, which lets a group of them be written at once. While
+// the values fit the sample width exactly they are computed in it; float
+// output of larger counts is computed in double and rounded.
 template <class T> void selkin_write_counts(T* out, std::size_t len, double base) {
     std::size_t i = 0;
-    if (base + static_cast<double>(len) <= exact_count_limit<T>)
+    const double end = base + static_cast<double>(len);
+    if (end <= exact_count_limit<T>) {
         for (; i + selkin_count_group <= len; i += selkin_count_group)
             selkin_write_count_group(out + i, static_cast<T>(base + static_cast<double>(i)));
+    } else if constexpr (std::is_same_v<T, float>) {
+        if (end <= exact_count_limit<double>)
+            for (; i + selkin_count_group <= len; i += selkin_count_group)
+                selkin_write_rounded_count_group(out + i, base + static_cast<double>(i));
+    }
     for (; i < len; ++i)
         out[i] = static_cast<T>(base + static_cast<double>(i));
 }

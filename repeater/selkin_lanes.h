@@ -12,6 +12,7 @@
 // 16 bytes: one SSE / NEON register, the width every 64-bit target has.
 typedef float selkin_f32x4 __attribute__((vector_size(16)));
 typedef double selkin_f64x2 __attribute__((vector_size(16)));
+typedef float selkin_f32x2 __attribute__((vector_size(8)));
 
 template <class T> struct selkin_lanes;
 template <> struct selkin_lanes<float> {
@@ -64,4 +65,16 @@ template <class T> inline void selkin_write_count_group(T* out, T base) {
     const typename lanes::vec first = base + lanes::iota;
     for (std::size_t i = 0; i < selkin_count_group; i += lanes::width)
         selkin_store(out + i, first + static_cast<T>(i));
+}
+
+// out[i] = base + i rounded to float, for i in [0, selkin_count_group): for
+// counts from 2^24 on, computed exactly in double (below 2^53) and then
+// rounded to the nearest float, as a scalar conversion does.
+inline void selkin_write_rounded_count_group(float* out, double base) {
+    const selkin_f64x2 first = base + selkin_lanes<double>::iota;
+    for (std::size_t i = 0; i < selkin_count_group; i += 2) {
+        const selkin_f32x2 rounded =
+            __builtin_convertvector(first + static_cast<double>(i), selkin_f32x2);
+        std::memcpy(out + i, &rounded, sizeof rounded);
+    }
 }

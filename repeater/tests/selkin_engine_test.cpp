@@ -411,6 +411,27 @@ TEST(SelkinEngine32, CounterAbove2To24RoundsOnOutputOnly) {
     EXPECT_TRUE(same_samples(run<double>(e, in, 8), exact));
 }
 
+// Long runs, below and across 2^24 and far above it: each output is the
+// nearest float to its whole-number counter value.
+TEST(SelkinEngine32, LongRunsRoundEachCounterValue) {
+    for (std::int64_t start : {std::int64_t{0}, std::int64_t{16777216 - 37}, std::int64_t{16777216},
+                               std::int64_t{1} << 40, (std::int64_t{1} << 53) - 200}) {
+        SCOPED_TRACE(start);
+        t_selkin_engine e;
+        selkin_engine_init(&e, 0);
+        selkin_engine_int(&e, 1);
+        e.waiting = 0;
+        e.counter = static_cast<double>(start);
+        const std::vector<double> in(100, 1.0);
+        std::vector<double> want(in.size());
+        for (std::size_t i = 0; i < want.size(); ++i)
+            want[i] = static_cast<double>(
+                static_cast<float>(static_cast<double>(start + static_cast<std::int64_t>(i))));
+        EXPECT_TRUE(same_samples(run<float>(e, in, 100), want));
+        EXPECT_EQ(e.counter.load(), static_cast<double>(start + 100));
+    }
+}
+
 // The 32-bit routine keeps prev_in in single precision after every block
 // that is not Pass-through; the 64-bit routine keeps it as it was.
 TEST(SelkinEngine32, PrevInIsNarrowedToSinglePrecision) {
