@@ -58,24 +58,11 @@ static void selkin_assist(t_selkin*, void*, long direction, long index, char* te
         std::snprintf(text, ASSIST_STRING_MAXSIZE, "(signal) Repeated Input or -1");
 }
 
-// ---- perform routines ----
-
-static t_int* selkin_perform(t_int* w) {
-    auto* x = reinterpret_cast<t_selkin*>(w[1]);
-    if (x->x_obj.z_disabled) return w + 5;
-    const auto* in = reinterpret_cast<const t_sample*>(w[2]);
-    auto* out = reinterpret_cast<t_sample*>(w[3]);
-    selkin_engine_block(&x->x_engine, in, out, static_cast<std::int32_t>(w[4]));
-    return w + 5;
-}
-
-static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double** outs, long,
-                             long frames, long, void*) {
-    if (x->x_obj.z_disabled) return;
-    selkin_engine_block(&x->x_engine, ins[0], outs[0], static_cast<std::int64_t>(frames));
-}
-
 // ---- dsp methods ----
+
+static t_int* selkin_perform(t_int* w);
+static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double** outs, long,
+                             long frames, long, void*);
 
 static void selkin_dsp(t_selkin* x, t_signal** sp, short*) {
     // A 32-bit chain starts the counter and the previous sample from zero.
@@ -95,6 +82,23 @@ static void selkin_dsp64(t_selkin* x, t_object* dsp64, short*, double, long, lon
     }
     reinterpret_cast<t_dsp_add64>(add)(chain, &x->x_obj.z_ob, MX_PERFORM64(selkin_perform64), 0,
                                        nullptr);
+}
+
+// ---- perform routines ----
+
+static t_int* selkin_perform(t_int* w) {
+    auto* x = reinterpret_cast<t_selkin*>(w[1]);
+    if (x->x_obj.z_disabled) return w + 5;
+    const auto* in = reinterpret_cast<const t_sample*>(w[2]);
+    auto* out = reinterpret_cast<t_sample*>(w[3]);
+    selkin_engine_block(&x->x_engine, in, out, static_cast<std::int32_t>(w[4]));
+    return w + 5;
+}
+
+static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double** outs, long,
+                             long frames, long, void*) {
+    if (x->x_obj.z_disabled) return;
+    selkin_engine_block(&x->x_engine, ins[0], outs[0], static_cast<std::int64_t>(frames));
 }
 
 // ---- setup ----
