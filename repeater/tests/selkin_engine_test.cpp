@@ -302,6 +302,17 @@ TYPED_TEST(SelkinEngine, BangWithoutAPositiveCountStops) {
     }
 }
 
+// Waiting with no frames left (a "stop" that landed between the arm and the
+// frame start): the frame start ends the wait and the block goes on with -1.
+TYPED_TEST(SelkinEngine, FrameStartWithNothingLeftIsSilent) {
+    using T = TypeParam;
+    this->e.waiting = 1;
+    this->e.frames_left = 0;
+    EXPECT_TRUE(same_samples(run<T>(this->e, {3, 4, 1, 2, 0}, 5), std::vector<double>(5, -1.0)));
+    EXPECT_EQ(this->e.waiting.load(), 0);
+    EXPECT_EQ(this->e.prev_in.load(), 1.0); // the frame-start sample
+}
+
 TYPED_TEST(SelkinEngine, NonPositiveIntStopsAndBangRepeatsTheEarlierCount) {
     using T = TypeParam;
     selkin_engine_int(&this->e, 2);
