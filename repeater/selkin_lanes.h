@@ -45,6 +45,7 @@ constexpr std::size_t selkin_group = 32;
 template <class T> inline bool selkin_falls_in_group(const T* in, std::size_t j) {
     using lanes = selkin_lanes<T>;
     decltype(typename lanes::vec{} > typename lanes::vec{}) falls = {};
+#pragma GCC unroll 16
     for (std::size_t i = 0; i < selkin_group; i += lanes::width)
         falls |= selkin_load(in + j + i - 1) > selkin_load(in + j + i);
     std::uint64_t words[sizeof falls / sizeof(std::uint64_t)];
@@ -63,6 +64,7 @@ constexpr std::size_t selkin_count_group = 16;
 template <class T> inline void selkin_write_count_group(T* out, T base) {
     using lanes = selkin_lanes<T>;
     const typename lanes::vec first = base + lanes::iota;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < selkin_count_group; i += lanes::width)
         selkin_store(out + i, first + static_cast<T>(i));
 }
@@ -72,6 +74,7 @@ template <class T> inline void selkin_write_count_group(T* out, T base) {
 // rounded to the nearest float, as a scalar conversion does.
 inline void selkin_write_rounded_count_group(float* out, double base) {
     const selkin_f64x2 first = base + selkin_lanes<double>::iota;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < selkin_count_group; i += 2) {
         const selkin_f32x2 rounded =
             __builtin_convertvector(first + static_cast<double>(i), selkin_f32x2);
