@@ -5,22 +5,14 @@
 
 namespace {
 
-void BM_DispatchInt(benchmark::State& state) {
+void BM_Dispatch(benchmark::State& state, const char* text) {
     mx::Patch patch;
     mx::Object* obj = patch.create("mxprobe~");
-    const mx::Message m = mx::parse_message("5");
+    const mx::Message m = mx::parse_message(text);
     for (auto _ : state)
         benchmark::DoNotOptimize(patch.send(obj, 0, m));
 }
-BENCHMARK(BM_DispatchInt);
-
-void BM_DispatchThreeTypedArguments(benchmark::State& state) {
-    mx::Patch patch;
-    mx::Object* obj = patch.create("mxprobe~");
-    const mx::Message m = mx::parse_message("set 3.5 2 foo");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(patch.send(obj, 0, m));
-}
-BENCHMARK(BM_DispatchThreeTypedArguments);
+BENCHMARK_CAPTURE(BM_Dispatch, int, "5");
+BENCHMARK_CAPTURE(BM_Dispatch, three_typed_arguments, "set 3.5 2 foo");
 
 } // namespace
