@@ -2,68 +2,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-// Bit p is the value of the sequence at position p.
-constexpr std::uint32_t poly4_mask = 0x6BC4u;     // 15 steps
-constexpr std::uint32_t poly5_mask = 0x3D44E0CBu; // 31 steps
-
-constexpr double output_scale = 0.00390625; // 1/256
-
-inline bool poly4_bit(unsigned pos) {
-    return ((poly4_mask >> pos) & 1u) != 0;
-}
-inline bool poly5_bit(unsigned pos) {
-    return ((poly5_mask >> pos) & 1u) != 0;
-}
-
-// One divider event of a channel with tone control `tone` and volume `vol`:
-// advance the 5-bit position, reload the counter, then update the level if
-// the gate (bits 1 and 0 of the tone control) lets the event through.
-inline void channel_event(Tia_sound_state* st, int c, std::uint8_t tone, std::uint8_t vol) {
-    std::uint8_t p5 = static_cast<std::uint8_t>(st->poly5_pos[c] + 1u);
-    if (p5 == 31) p5 = 0;
-    st->poly5_pos[c] = p5;
-    st->div_count[c] = st->div_reload[c];
-
-    if (tone & 2u) {
-        const bool open = (tone & 1u) ? !poly5_bit(p5) : Div31[p5] == 1;
-        if (!open) return;
-    }
-
-    if (tone & 4u) { // pure tone: toggle
-        st->out_level[c] = st->out_level[c] != 0 ? 0 : vol;
-    } else if (tone & 8u) {
-        if (tone == 8) { // 9-bit sequence
-            std::uint16_t p9 = static_cast<std::uint16_t>(st->poly9_pos[c] + 1u);
-            if (p9 == TIA_POLY9_SIZE) p9 = 0;
-            st->poly9_pos[c] = p9;
-            st->out_level[c] = st->poly9_table[p9] == 1 ? vol : 0;
-        } else { // 5-bit sequence
-            st->out_level[c] = poly5_bit(p5) ? 0 : vol;
-        }
-    } else { // 4-bit sequence
-        std::uint8_t p4 = static_cast<std::uint8_t>(st->poly4_pos[c] + 1u);
-        if (p4 == 15) p4 = 0;
-        st->poly4_pos[c] = p4;
-        st->out_level[c] = poly4_bit(p4) ? 0 : vol;
-    }
-}
-
-inline void channel_step(Tia_sound_state* st, int c, std::uint8_t tone, std::uint8_t vol) {
-    const std::uint8_t count = st->div_count[c];
-    if (count > 1) {
-        st->div_count[c] = static_cast<std::uint8_t>(count - 1u);
-    } else if (count == 1) {
-        channel_event(st, c, tone, vol);
-    }
-}
-
-} // namespace
-
-const std::uint8_t Div31[31] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
 int Tia_register_channel(std::uint16_t reg) {
     switch (reg) {
     case TIA_AUDC0:
@@ -141,25 +79,4 @@ void Tia_sound_init(Tia_sound_state* st, std::uint16_t step_freq, std::uint16_t 
     const std::uint32_t q =
         output_freq == 0 ? 0u : (std::uint32_t{step_freq} * 256u) / std::uint32_t{output_freq};
     Tia_sound_reset(st, static_cast<std::uint16_t>(q & 0xFFFFu));
-}
-
-void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
-    // Registers are fixed for the whole call.
-    const std::uint8_t tone0 = st->tone_ctl[0], tone1 = st->tone_ctl[1];
-    const std::uint8_t vol0 = st->vol_ctl[0], vol1 = st->vol_ctl[1];
-    const std::uint16_t divisor = st->divisor;
-    std::uint16_t acc = st->sample_acc;
-
-    unsigned written = 0;
-    while (written < count) {
-        channel_step(st, 0, tone0, vol0);
-        channel_step(st, 1, tone1, vol1);
-        acc = static_cast<std::uint16_t>(acc - 256u);
-        if (acc <= 255) {
-            out[written++] =
-                static_cast<double>(st->out_level[0] + st->out_level[1]) * output_scale;
-            acc = static_cast<std::uint16_t>(acc + divisor);
-        }
-    }
-    st->sample_acc = acc;
 }

@@ -40,7 +40,8 @@ struct Tia_sound_state {
 };
 
 // The 31-step divide-by-31 gate: open at positions 1 and 19 of the 5-bit sequence.
-extern const std::uint8_t Div31[31];
+inline constexpr std::uint8_t Div31[31] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // Resets the state: fills poly9_table from std::rand() (511 draws, index order,
 // lowest bit of each; never seeds), sets divisor to the low 16 bits of
@@ -57,8 +58,14 @@ void Tia_sound_reset(Tia_sound_state* st, std::uint16_t divisor);
 void Update_tia_sound(Tia_sound_state* st, std::uint16_t reg, std::uint8_t value);
 
 // Writes `count` samples to `out` (room for `count` is the caller's), stepping
-// the generator as many times as the resampling accumulator asks.
+// the generator as many times as the resampling accumulator asks. Registers
+// and volumes are taken once at the start of the call. Costs about the same
+// per sample whatever the divisor: the steps between two samples are jumped
+// over in one go.
 void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count);
+
+// The same result, bit for bit, one emulated step at a time: the reference.
+void Tia_process_by_step(Tia_sound_state* st, double* out, std::uint16_t count);
 
 // ---- pieces of the register write, shared with the message-side hand-over ----
 

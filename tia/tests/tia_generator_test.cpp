@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,11 +18,19 @@ Tia_sound_state fresh(std::uint16_t divisor = 256) {
     return st;
 }
 
-std::vector<double> run(Tia_sound_state& st, std::uint16_t n) {
-    std::vector<double> out(n, -1.0);
-    Tia_process(&st, out.data(), n);
-    return out;
-}
+using Generator = void (*)(Tia_sound_state*, double*, std::uint16_t);
+
+// Every case runs on both generators: the step-by-step reference and the
+// one that jumps from sample to sample.
+class TiaGenerator : public ::testing::TestWithParam<Generator> {
+  protected:
+    std::vector<double> run(Tia_sound_state& st, std::uint16_t n) {
+        std::vector<double> out(n, -1.0);
+        GetParam()(&st, out.data(), n);
+        return out;
+    }
+    std::vector<long> sample_steps(std::uint16_t divisor, int samples);
+};
 
 // The sequences by position, as listed for the chip.
 const int poly4_seq[15] = {0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, 1};
@@ -86,7 +95,7 @@ std::vector<int> model_levels(int tone, int freq, int vol, const std::uint8_t* p
     return levels;
 }
 
-TEST(TiaGenerator, SequenceMasksMatchListedSequences) {
+TEST_P(TiaGenerator, SequenceMasksMatchListedSequences) {
     // Tone 1 at frequency 0 reads Poly4 at every step; tone 9 reads Poly5.
     for (int tone : {1, 9}) {
         Tia_sound_state st = fresh();
@@ -102,7 +111,7 @@ TEST(TiaGenerator, SequenceMasksMatchListedSequences) {
     }
 }
 
-TEST(TiaGenerator, EveryToneControlFollowsItsGateAndSource) {
+TEST_P(TiaGenerator, EveryToneControlFollowsItsGateAndSource) {
     std::uint8_t table[TIA_POLY9_SIZE];
     for (int i = 0; i < TIA_POLY9_SIZE; ++i)
         table[i] = static_cast<std::uint8_t>((i * 7 + i / 5) % 3 == 0);
@@ -131,7 +140,7 @@ TEST(TiaGenerator, EveryToneControlFollowsItsGateAndSource) {
     }
 }
 
-TEST(TiaGenerator, PureToneAfterLeadIn) {
+TEST_P(TiaGenerator, PureToneAfterLeadIn) {
     Tia_sound_state st = fresh();
     Update_tia_sound(&st, TIA_AUDV0, 15);
     Update_tia_sound(&st, TIA_AUDC0, 4);
@@ -140,7 +149,7 @@ TEST(TiaGenerator, PureToneAfterLeadIn) {
         EXPECT_EQ(out[i], i % 2 ? 0.0 : 0.46875) << i;
 }
 
-TEST(TiaGenerator, ToneZeroFollowsVolume) {
+TEST_P(TiaGenerator, ToneZeroFollowsVolume) {
     Tia_sound_state st = fresh();
     Update_tia_sound(&st, TIA_AUDV0, 7);
     for (double v : run(st, 300))
@@ -150,7 +159,7 @@ TEST(TiaGenerator, ToneZeroFollowsVolume) {
         ASSERT_EQ(v, 0.21875 + 0.46875);
 }
 
-TEST(TiaGenerator, ToneElevenIsConstantOnceOpen) {
+TEST_P(TiaGenerator, ToneElevenIsConstantOnceOpen) {
     for (int freq : {0, 31}) {
         Tia_sound_state st = fresh();
         Update_tia_sound(&st, TIA_AUDF1, static_cast<std::uint8_t>(freq));
@@ -161,7 +170,7 @@ TEST(TiaGenerator, ToneElevenIsConstantOnceOpen) {
     }
 }
 
-TEST(TiaGenerator, ToneEightWithAllOnesIsConstant) {
+TEST_P(TiaGenerator, ToneEightWithAllOnesIsConstant) {
     Tia_sound_state st = fresh();
     std::memset(st.poly9_table, 1, sizeof st.poly9_table);
     Update_tia_sound(&st, TIA_AUDC0, 8);
@@ -170,7 +179,7 @@ TEST(TiaGenerator, ToneEightWithAllOnesIsConstant) {
         ASSERT_EQ(v, 40.0 / 256);
 }
 
-TEST(TiaGenerator, DivThirtyOneGateChanges13And18Apart) {
+TEST_P(TiaGenerator, DivThirtyOneGateChanges13And18Apart) {
     Tia_sound_state st = fresh();
     Update_tia_sound(&st, TIA_AUDV0, 15);
     Update_tia_sound(&st, TIA_AUDC0, 6);
@@ -191,7 +200,7 @@ TEST(TiaGenerator, DivThirtyOneGateChanges13And18Apart) {
 
 // Steps at which samples are written, counted with a tone-8 channel at
 // frequency 0, whose 9-bit position advances once per step.
-std::vector<long> sample_steps(std::uint16_t divisor, int samples) {
+std::vector<long> TiaGenerator::sample_steps(std::uint16_t divisor, int samples) {
     Tia_sound_state st = fresh(divisor);
     Update_tia_sound(&st, TIA_AUDC0, 8);
     std::vector<long> steps;
@@ -199,7 +208,7 @@ std::vector<long> sample_steps(std::uint16_t divisor, int samples) {
     int pos = 0;
     for (int i = 0; i < samples; ++i) {
         double out;
-        Tia_process(&st, &out, 1);
+        GetParam()(&st, &out, 1);
         total += (st.poly9_pos[0] - pos + 511) % 511; // no gap reaches 511
         pos = st.poly9_pos[0];
         steps.push_back(total);
@@ -207,7 +216,7 @@ std::vector<long> sample_steps(std::uint16_t divisor, int samples) {
     return steps;
 }
 
-TEST(TiaGenerator, SamplePositionsForDivisors) {
+TEST_P(TiaGenerator, SamplePositionsForDivisors) {
     EXPECT_EQ(sample_steps(256, 4), (std::vector<long>{256, 257, 258, 259}));
     EXPECT_EQ(sample_steps(512, 4), (std::vector<long>{256, 258, 260, 262}));
     EXPECT_EQ(sample_steps(384, 5), (std::vector<long>{256, 257, 259, 260, 262}));
@@ -225,7 +234,7 @@ TEST(TiaGenerator, SamplePositionsForDivisors) {
     EXPECT_EQ(sample_steps(255, static_cast<int>(expect.size())), expect);
 }
 
-TEST(TiaGenerator, StepsBetweenSamplesAverageTheDivisor) {
+TEST_P(TiaGenerator, StepsBetweenSamplesAverageTheDivisor) {
     for (std::uint16_t divisor :
          {std::uint16_t{257}, std::uint16_t{300}, std::uint16_t{1000}, std::uint16_t{65535}}) {
         std::vector<long> s = sample_steps(divisor, 40);
@@ -239,16 +248,16 @@ TEST(TiaGenerator, StepsBetweenSamplesAverageTheDivisor) {
     }
 }
 
-TEST(TiaGenerator, CountZeroChangesNothing) {
+TEST_P(TiaGenerator, CountZeroChangesNothing) {
     Tia_sound_state st = fresh(300);
     Update_tia_sound(&st, TIA_AUDC0, 4);
     run(st, 7);
     const Tia_sound_state before = st;
-    Tia_process(&st, nullptr, 0);
+    GetParam()(&st, nullptr, 0);
     EXPECT_EQ(std::memcmp(&st, &before, sizeof st), 0);
 }
 
-TEST(TiaGenerator, StateCarriesAcrossCalls) {
+TEST_P(TiaGenerator, StateCarriesAcrossCalls) {
     std::mt19937 rng(7);
     for (std::uint16_t divisor :
          {std::uint16_t{128}, std::uint16_t{255}, std::uint16_t{384}, std::uint16_t{700}}) {
@@ -272,7 +281,7 @@ TEST(TiaGenerator, StateCarriesAcrossCalls) {
     }
 }
 
-TEST(TiaGenerator, OutputStaysOnTheLevelGridWhateverIsWritten) {
+TEST_P(TiaGenerator, OutputStaysOnTheLevelGridWhateverIsWritten) {
     std::mt19937 rng(99);
     Tia_sound_state st = fresh();
     double out[256];
@@ -283,7 +292,7 @@ TEST(TiaGenerator, OutputStaysOnTheLevelGridWhateverIsWritten) {
         }
         st.divisor = static_cast<std::uint16_t>(rng() % 4 == 0 ? rng() : 256 + rng() % 512);
         const auto n = static_cast<std::uint16_t>(1 + rng() % 256);
-        Tia_process(&st, out, n);
+        GetParam()(&st, out, n);
         for (int i = 0; i < n; ++i) {
             const double v = out[i] * 32;
             ASSERT_GE(out[i], 0.0);
@@ -292,5 +301,11 @@ TEST(TiaGenerator, OutputStaysOnTheLevelGridWhateverIsWritten) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, TiaGenerator, ::testing::Values(&Tia_process_by_step, &Tia_process),
+                         [](const ::testing::TestParamInfo<Generator>& param_info) {
+                             return std::string(param_info.param == &Tia_process ? "Jumping"
+                                                                                 : "ByStep");
+                         });
 
 } // namespace
