@@ -1,19 +1,27 @@
-# mx_add_external(TARGET CLASS name ENTRY main|ext_main SOURCES ... [LIBRARIES ...])
+# mx_add_external(TARGET CLASS name ENTRY main|ext_main SOURCES ... [LIBRARIES ...] [TEST_ONLY])
 # Builds a loadable module "<name>.so" in MX_MODULE_DIR whose only exported
 # symbol is its entry point. Host operations resolve from the two host libraries.
 function(mx_add_external target)
-  cmake_parse_arguments(EXT "" "CLASS;ENTRY" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(EXT "TEST_ONLY" "CLASS;ENTRY" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${target} MODULE ${EXT_SOURCES})
   target_link_libraries(${target} PRIVATE maxapi maxaudio ${EXT_LIBRARIES})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
   file(WRITE ${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
-  target_link_options(${target} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+  if(NOT MX_SANITIZE)
+    # Every host operation must resolve from the two host libraries. (Under
+    # sanitizers the runtime lives in the executable, so modules keep some
+    # symbols for load time.)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${EXT_CLASS}" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${script})
-  set_property(GLOBAL APPEND PROPERTY MX_EXTERNALS ${target})
+  if(NOT EXT_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY MX_EXTERNALS ${target})
+  endif()
 endfunction()
 
 # mx_add_test(TARGET SOURCES ... [LIBRARIES ...] [MODULES ...])

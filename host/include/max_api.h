@@ -86,9 +86,9 @@ struct t_atom {
 
 // One signal of a 32-bit chain, as "dsp" receives it.
 struct t_signal {
-    long s_n;         // samples per vector
-    t_sample* s_vec;  // the vector
-    float s_sr;       // sample rate
+    long s_n;        // samples per vector
+    t_sample* s_vec; // the vector
+    float s_sr;      // sample rate
 };
 
 typedef t_int* (*t_perfroutine)(t_int* args);
@@ -113,7 +113,7 @@ typedef void (*t_dsp_add64)(t_object* chain, t_object* x, t_perfroutine64 f, lon
 // ---- object library ----
 MX_API t_symbol* gensym(const char* text);
 MX_API t_class* class_new(const char* name, method mnew, method mfree, long size, method mmenu,
-                          short type, ...);
+                          int type, ...);
 MX_API t_max_err class_addmethod(t_class* c, method m, const char* name, ...);
 MX_API t_max_err class_register(t_symbol* name_space, t_class* c);
 MX_API void* object_alloc(t_class* c);
@@ -135,8 +135,8 @@ MX_API t_atom_long atom_getlong(const t_atom* a);
 MX_API t_atom_float atom_getfloat(const t_atom* a);
 MX_API method object_method_direct_getmethod(t_object* x, t_symbol* sym);
 MX_API void* object_method_direct_getobject(t_object* x, t_symbol* sym);
-MX_API void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* p4,
-                               void* p5, void* p6, void* p7, void* p8);
+MX_API void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* p4, void* p5,
+                               void* p6, void* p7, void* p8);
 
 // ---- audio library ----
 MX_API void class_dspinit(t_class* c);
@@ -155,7 +155,7 @@ template <class T> inline void* to_word(T* p) {
     return const_cast<void*>(static_cast<const void*>(p));
 }
 template <class T>
-    requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 inline void* to_word(T n) {
     return reinterpret_cast<void*>(static_cast<t_int>(n));
 }

@@ -1,1 +1,36 @@
-// placeholder
+// The audio library's operations: signal classes, signal inlets and the
+// 32-bit chain's dsp_add.
+#include "runtime.h"
+
+extern "C" {
+
+void class_dspinit(t_class* c) {
+    if (c) c->is_signal = true;
+}
+
+void z_dsp_setup(t_pxobject* x, long nsignals) {
+    if (!x || nsignals < 0) return;
+    mx::Object* obj = mx::object_of(x);
+    x->z_in = nsignals;
+    obj->signal_inlets = nsignals;
+    for (long i = 0; i < nsignals; ++i) {
+        obj->ensure_inlet(static_cast<std::size_t>(i));
+        obj->inlets[static_cast<std::size_t>(i)] = {
+            i == 0 ? mx::rt::InletKind::Left : mx::rt::InletKind::Signal, true};
+    }
+}
+
+void z_dsp_free(void*) {
+    // The host releases the record itself after the free routine returns; a
+    // signal object holds nothing else of the host's.
+}
+
+float sys_getsr(void) {
+    return static_cast<float>(mx::rt::host_sample_rate());
+}
+
+void dsp_addv(t_perfroutine f, int n, void** words) {
+    mx::rt::chain_add32(f, n, words);
+}
+
+} // extern "C"

@@ -1,1 +1,232 @@
-// placeholder
+// The object library's operations, as externals call them.
+#include "runtime.h"
+
+#include <cstdlib>
+#include <new>
+
+using mx::Object;
+namespace rt = mx::rt;
+
+namespace {
+
+// Type-code lists end with 0; a list longer than this lacks its end.
+constexpr int max_type_codes = 16;
+
+std::vector<int> read_type_codes(int first, va_list args) {
+    std::vector<int> codes;
+    for (int code = first; code != A_NOTHING; code = va_arg(args, int)) {
+        codes.push_back(code);
+        if (codes.size() == max_type_codes) break;
+    }
+    return codes;
+}
+
+std::vector<std::unique_ptr<t_class>>& all_classes() {
+    static std::vector<std::unique_ptr<t_class>> classes;
+    return classes;
+}
+
+// Typed message methods take at most this many arguments.
+constexpr std::size_t max_typed_arguments = 4;
+
+bool valid_type_list(const std::vector<int>& types) {
+    if (types.empty()) return true;
+    if (types[0] == A_GIMME || types[0] == A_CANT) return types.size() == 1;
+    if (types.size() > max_typed_arguments) return false;
+    for (int t : types)
+        if (t != A_LONG && t != A_FLOAT && t != A_SYM && t != A_DEFLONG && t != A_DEFFLOAT &&
+            t != A_DEFSYM)
+            return false;
+    return true;
+}
+
+mx::Message message_from_atoms(t_symbol* s, short argc, const t_atom* argv) {
+    mx::Message m;
+    m.selector = s ? s->s_name : "list";
+    for (short i = 0; i < argc; ++i) {
+        const t_atom& a = argv[i];
+        if (a.a_type == A_LONG)
+            m.atoms.push_back(mx::Atom::of(a.a_w.w_long));
+        else if (a.a_type == A_FLOAT)
+            m.atoms.push_back(mx::Atom::of(a.a_w.w_float));
+        else if (a.a_type == A_SYM && a.a_w.w_sym)
+            m.atoms.push_back(mx::Atom::of(std::string(a.a_w.w_sym->s_name)));
+    }
+    return m;
+}
+
+// Message cords can form loops; the host stops a runaway chain of deliveries
+// instead of overflowing the stack.
+constexpr int max_delivery_depth = 256;
+thread_local int g_delivery_depth = 0;
+
+void deliver(void* outlet, const mx::Message& m) {
+    auto* out = static_cast<rt::Outlet*>(outlet);
+    if (!out) return;
+    if (g_delivery_depth >= max_delivery_depth) {
+        rt::console_error(out->owner, "stack overflow: a loop of message cords was stopped");
+        return;
+    }
+    ++g_delivery_depth;
+    for (const auto& watch : out->watchers)
+        watch(m);
+    for (const auto& cord : out->cords)
+        rt::dispatch(cord.dst, cord.inlet, m);
+    --g_delivery_depth;
+}
+
+void* make_outlet(void* x, bool signal) {
+    Object* obj = mx::object_of(x);
+    auto out = std::make_unique<rt::Outlet>();
+    out->owner = obj;
+    out->signal = signal;
+    rt::Outlet* handle = out.get();
+    // The host's convention: each new outlet is placed left of those made before.
+    obj->outlets.insert(obj->outlets.begin(), std::move(out));
+    return handle;
+}
+
+void* make_number_inlet(void* x, short n, rt::InletKind kind) {
+    if (n < 1) return nullptr;
+    Object* obj = mx::object_of(x);
+    obj->ensure_inlet(static_cast<std::size_t>(n));
+    obj->inlets[static_cast<std::size_t>(n)] = {kind, true};
+    return &obj->inlets[static_cast<std::size_t>(n)];
+}
+
+} // namespace
+
+extern "C" {
+
+t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
+                   int type, ...) {
+    auto c = std::make_unique<t_class>();
+    c->name = name ? name : "";
+    c->mnew = mnew;
+    c->mfree = mfree;
+    c->size =
+        size < static_cast<long>(sizeof(t_object)) ? static_cast<long>(sizeof(t_object)) : size;
+    va_list args;
+    va_start(args, type);
+    c->new_types = read_type_codes(type, args);
+    va_end(args);
+    if (!valid_type_list(c->new_types) || (!c->new_types.empty() && c->new_types[0] == A_CANT)) {
+        rt::console_post(true, c->name + ": class_new: unsupported argument types");
+        return nullptr;
+    }
+    all_classes().push_back(std::move(c));
+    return all_classes().back().get();
+}
+
+t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
+    if (!c || !m || !name) return MAX_ERR_GENERIC;
+    va_list args;
+    va_start(args, name);
+    int first = va_arg(args, int);
+    std::vector<int> types = read_type_codes(first, args);
+    va_end(args);
+    if (!valid_type_list(types)) {
+        rt::console_post(true, c->name + ": class_addmethod \"" + name +
+                                   "\": unsupported argument types");
+        return MAX_ERR_GENERIC;
+    }
+    t_symbol* selector = gensym(name);
+    for (auto& [sym, entry] : c->methods)
+        if (sym == selector) {
+            entry = {m, std::move(types)};
+            return MAX_ERR_NONE;
+        }
+    c->methods.emplace_back(selector, rt::MethodEntry{m, std::move(types)});
+    return MAX_ERR_NONE;
+}
+
+t_max_err class_register(t_symbol* name_space, t_class* c) {
+    if (!c || name_space != gensym("box")) return MAX_ERR_GENERIC;
+    rt::register_box_class(c);
+    return MAX_ERR_NONE;
+}
+
+void* object_alloc(t_class* c) {
+    if (!c) return nullptr;
+    void* memory = std::calloc(1, static_cast<std::size_t>(c->size));
+    if (!memory) return nullptr;
+    auto* obj = new (std::nothrow) Object;
+    if (!obj) {
+        std::free(memory);
+        return nullptr;
+    }
+    auto* header = static_cast<t_object*>(memory);
+    header->o_class = c;
+    header->o_host = obj;
+    obj->record = header;
+    obj->cls = c;
+    obj->ensure_inlet(0);
+    obj->inlets[0] = {rt::InletKind::Left, true};
+    rt::note_allocated(obj);
+    return memory;
+}
+
+void object_post(t_object* x, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    rt::console_postv(x, format, args);
+    va_end(args);
+}
+
+void* outlet_new(void* x, const char* type) {
+    bool signal = type && std::string(type) == "signal";
+    return make_outlet(x, signal);
+}
+
+void* intout(void* x) {
+    return make_outlet(x, false);
+}
+
+void* outlet_int(void* outlet, t_atom_long n) {
+    deliver(outlet, mx::Message{"int", {mx::Atom::of(n)}});
+    return nullptr;
+}
+
+void* outlet_list(void* outlet, t_symbol* s, short argc, t_atom* argv) {
+    deliver(outlet, message_from_atoms(s, argc, argv));
+    return nullptr;
+}
+
+void* intin(void* x, short n) {
+    return make_number_inlet(x, n, rt::InletKind::Int);
+}
+
+void* floatin(void* x, short n) {
+    return make_number_inlet(x, n, rt::InletKind::Float);
+}
+
+long proxy_getinlet(t_object* x) {
+    return x ? mx::object_of(x)->current_inlet : 0;
+}
+
+t_max_err atom_setlong(t_atom* a, t_atom_long n) {
+    if (!a) return MAX_ERR_GENERIC;
+    a->a_type = A_LONG;
+    a->a_w.w_long = n;
+    return MAX_ERR_NONE;
+}
+
+long atom_gettype(const t_atom* a) {
+    return a ? a->a_type : long{A_NOTHING};
+}
+
+t_atom_long atom_getlong(const t_atom* a) {
+    if (!a) return 0;
+    if (a->a_type == A_LONG) return a->a_w.w_long;
+    if (a->a_type == A_FLOAT) return mx::rt::truncate_to_long(a->a_w.w_float);
+    return 0;
+}
+
+t_atom_float atom_getfloat(const t_atom* a) {
+    if (!a) return 0.0;
+    if (a->a_type == A_FLOAT) return a->a_w.w_float;
+    if (a->a_type == A_LONG) return static_cast<double>(a->a_w.w_long);
+    return 0.0;
+}
+
+} // extern "C"

@@ -4,8 +4,9 @@
 //
 // Class registrations, loaded modules and the console are process-wide, as in
 // the real host; a Patch owns the objects made in it. Messages are sent from
-// one thread at a time; run() may be called from another thread (the audio
-// thread) while messages arrive, but dsp() and patch edits must not overlap run().
+// one thread at a time; vectors run on the caller's thread (run()) or on an
+// audio thread of the patch's own (start_audio()) while messages arrive; dsp()
+// and patch edits must not overlap running vectors.
 #pragma once
 
 #include "max_api.h"
@@ -50,6 +51,8 @@ struct Message {
 // Parses message-box text: "2" is an int, "2." or "2.0" a float, "1 2 3" a
 // list, "bang", "set 24 440" a selector with arguments.
 Message parse_message(std::string_view text);
+// The atoms of a text, each an int, a float or a symbol as above.
+std::vector<Atom> parse_atoms(std::string_view text);
 
 struct ConsoleLine {
     bool error = false;
@@ -121,6 +124,8 @@ class Patch {
     void record(Object* src, int outlet);
     // The samples recorded so far on a recorded outlet, widened to double.
     const std::vector<double>& recorded(Object* src, int outlet) const;
+    // Hands over the samples recorded so far on an outlet and starts afresh.
+    std::vector<double> take_recorded(Object* src, int outlet);
     void clear_recordings();
 
     void set_disabled(Object* obj, bool disabled);
@@ -132,6 +137,14 @@ class Patch {
     void run(long vectors);
     const ChainConfig& chain_config() const;
 
+    // A real audio thread: runs vectors one after another until stop_audio()
+    // (or until `max_vectors` have run, when it is not negative), while this
+    // thread goes on sending messages. Recordings and feeds belong to the
+    // audio thread meanwhile: read them after stop_audio(). Returns from
+    // stop_audio() with the number of vectors that ran.
+    void start_audio(long max_vectors = -1);
+    long stop_audio();
+
     // The object's record as the external sees it, for tests that look inside.
     void* record_of(Object* obj) const;
     std::string class_name(Object* obj) const;
@@ -139,6 +152,9 @@ class Patch {
     int outlet_count(Object* obj) const;
     bool inlet_takes_signal(Object* obj, int inlet) const;
     bool outlet_is_signal(Object* obj, int outlet) const;
+    bool is_signal_object(Object* obj) const;
+    // Whether the object's class binds `selector` (host-only methods included).
+    bool has_method(Object* obj, std::string_view selector) const;
 
   private:
     struct Impl;

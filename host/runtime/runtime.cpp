@@ -1,1 +1,152 @@
-// placeholder
+// Process-wide host state: symbols, the console, the classes of the "box"
+// name space and the sample rate.
+#include "runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+namespace mx {
+namespace {
+
+// Looks names up by string_view, so a lookup builds no string.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct Symbols {
+    std::mutex lock;
+    std::unordered_map<std::string, std::unique_ptr<t_symbol>, NameHash, std::equal_to<>> table;
+    std::vector<std::unique_ptr<std::string>> names;
+};
+Symbols& symbols() {
+    static Symbols s;
+    return s;
+}
+
+struct Console {
+    std::mutex lock;
+    std::vector<ConsoleLine> lines;
+    std::function<void(const ConsoleLine&)> sink;
+};
+Console& console() {
+    static Console c;
+    return c;
+}
+
+std::unordered_map<std::string, rt::Class*>& box_classes() {
+    static std::unordered_map<std::string, rt::Class*> classes;
+    return classes;
+}
+
+std::atomic<double> g_sample_rate{44100.0};
+thread_local Object* g_last_allocated = nullptr;
+
+} // namespace
+
+std::vector<ConsoleLine> console_lines() {
+    std::lock_guard<std::mutex> hold(console().lock);
+    return console().lines;
+}
+
+void console_clear() {
+    std::lock_guard<std::mutex> hold(console().lock);
+    console().lines.clear();
+}
+
+void console_set_sink(std::function<void(const ConsoleLine&)> sink) {
+    std::lock_guard<std::mutex> hold(console().lock);
+    console().sink = std::move(sink);
+}
+
+void set_host_sample_rate(double sr) {
+    g_sample_rate.store(sr, std::memory_order_relaxed);
+}
+
+Object* object_of(const void* record) {
+    auto* header = static_cast<const t_object*>(record);
+    return static_cast<Object*>(header->o_host);
+}
+
+void Object::ensure_inlet(std::size_t n) {
+    if (inlets.size() <= n) inlets.resize(n + 1);
+}
+
+namespace rt {
+
+const MethodEntry* Class::find(t_symbol* selector) const {
+    for (const auto& [sym, entry] : methods)
+        if (sym == selector) return &entry;
+    return nullptr;
+}
+
+void console_post(bool error, std::string text) {
+    std::lock_guard<std::mutex> hold(console().lock);
+    console().lines.push_back({error, std::move(text)});
+    if (console().sink) console().sink(console().lines.back());
+}
+
+void console_postv(t_object* x, const char* format, va_list args) {
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string line;
+    if (x && x->o_class) line = x->o_class->name + ": ";
+    line += text;
+    console_post(false, std::move(line));
+}
+
+void console_error(const Object* obj, const std::string& text) {
+    console_post(true, obj && obj->cls ? obj->cls->name + ": " + text : text);
+}
+
+Class* find_box_class(const std::string& name) {
+    auto found = box_classes().find(name);
+    return found == box_classes().end() ? nullptr : found->second;
+}
+
+void register_box_class(Class* c) {
+    box_classes()[c->name] = c;
+}
+
+double host_sample_rate() {
+    return g_sample_rate.load(std::memory_order_relaxed);
+}
+
+Object* take_last_allocated() {
+    Object* obj = g_last_allocated;
+    g_last_allocated = nullptr;
+    return obj;
+}
+
+void note_allocated(Object* obj) {
+    g_last_allocated = obj;
+}
+
+void free_object(Object* obj) {
+    if (!obj) return;
+    if (obj->cls && obj->cls->mfree)
+        reinterpret_cast<void (*)(void*)>(obj->cls->mfree)(obj->record);
+    std::free(obj->record);
+    delete obj;
+}
+
+} // namespace rt
+} // namespace mx
+
+extern "C" t_symbol* gensym(const char* text) {
+    auto& s = mx::symbols();
+    std::lock_guard<std::mutex> hold(s.lock);
+    std::string_view name_view = text ? text : "";
+    auto found = s.table.find(name_view);
+    if (found != s.table.end()) return found->second.get();
+    std::string key(name_view);
+    auto name = std::make_unique<std::string>(key);
+    auto sym = std::make_unique<t_symbol>(t_symbol{name->c_str()});
+    t_symbol* result = sym.get();
+    s.names.push_back(std::move(name));
+    s.table.emplace(std::move(key), std::move(sym));
+    return result;
+}

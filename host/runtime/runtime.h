@@ -1,0 +1,120 @@
+// The host runtime's own records: classes, objects with their inlets and
+// outlets, the console and the sample rate. Shared by the object library, the
+// audio library and the C++ API; externals never see this header.
+#pragma once
+
+#include "max_api.h"
+#include "mx_host.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mx::rt {
+
+// One method bound to a selector, with its argument type codes (without the
+// closing 0).
+struct MethodEntry {
+    method fn = nullptr;
+    std::vector<int> types;
+    bool host_only() const { return !types.empty() && types[0] == A_CANT; }
+};
+
+struct Class {
+    std::string name;
+    method mnew = nullptr;
+    method mfree = nullptr;
+    long size = 0;
+    std::vector<int> new_types;
+    std::vector<std::pair<t_symbol*, MethodEntry>> methods; // in the order they were added
+    bool is_signal = false;
+
+    const MethodEntry* find(t_symbol* selector) const;
+};
+
+enum class InletKind { Left, Signal, Int, Float };
+
+struct Inlet {
+    InletKind kind = InletKind::Left;
+    bool exists = false;
+};
+
+struct Cord {
+    Object* dst = nullptr;
+    int inlet = 0;
+};
+
+struct Outlet {
+    Object* owner = nullptr;
+    bool signal = false;
+    std::vector<Cord> cords;
+    std::vector<std::function<void(const Message&)>> watchers;
+};
+
+} // namespace mx::rt
+
+// The opaque types of the host interface, as the host defines them.
+struct t_class : mx::rt::Class {};
+struct mx_object_record {};
+
+namespace mx {
+
+struct Object : mx_object_record {
+    t_object* record = nullptr; // the external's record, allocated by object_alloc
+    rt::Class* cls = nullptr;
+    std::vector<rt::Inlet> inlets;                    // by inlet number
+    std::vector<std::unique_ptr<rt::Outlet>> outlets; // left to right
+    long current_inlet = 0;                           // what proxy_getinlet answers
+    long signal_inlets = 0;                           // set by z_dsp_setup
+
+    t_pxobject* px() const { return reinterpret_cast<t_pxobject*>(record); }
+    void ensure_inlet(std::size_t n);
+};
+
+Object* object_of(const void* record);
+
+namespace rt {
+
+// A float converted to the host's integer as the host converts: toward zero,
+// saturating at the integer's range, NaN giving 0.
+t_atom_long truncate_to_long(double f);
+
+// Console. Lines are kept in order; the sink, when set, sees each one too.
+void console_post(bool error, std::string text);
+void console_postv(t_object* x, const char* format, va_list args);
+void console_error(const Object* obj, const std::string& text);
+
+// Classes typed into boxes ("box" name space), by name.
+Class* find_box_class(const std::string& name);
+void register_box_class(Class* c);
+
+// Finds the class typed into a box, loading its module from the search path
+// the first time. Throws HostError naming what is missing.
+Class* load_class(const std::string& name, const std::vector<std::string>& search_path);
+
+// The host's current sample rate (what sys_getsr answers).
+double host_sample_rate();
+
+// Message dispatch: converts the atoms as the host converts and calls the
+// bound method. Returns false (and posts an error) when the message is refused.
+bool dispatch(Object* obj, int inlet, const Message& m);
+// Calls a constructor with the creation arguments converted to its type codes.
+// Returns false (and posts why) when an argument cannot convert.
+bool construct(Class* c, const std::vector<Atom>& args, void** result);
+
+// Chain building hooks used by the audio library.
+void chain_add32(t_perfroutine f, int n, void** words);
+void object_dsp_setup(t_pxobject* x, long nsignals);
+void class_make_signal(t_class* c);
+
+// object_alloc hands the object it made here, so the host can find it (or
+// release it) after the constructor returns.
+Object* take_last_allocated();
+void note_allocated(Object* obj);
+void free_object(Object* obj);
+
+} // namespace rt
+} // namespace mx

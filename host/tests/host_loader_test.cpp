@@ -1,0 +1,40 @@
+// Module loading by class name, and its errors.
+#include "mx_host.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string error_of(const char* box) {
+    mx::Patch patch;
+    try {
+        patch.create(box);
+    } catch (const mx::HostError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(Loader, ErrorsNameWhatIsMissing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"nosuch~", "no external \"nosuch~\""},
+        {"../nosuch~", "is not a class name"}, // a class name never reaches outside the path
+        {"..", "is not a class name"},
+        {"mxwrongclass", "did not register the class \"mxwrongclass\""},
+        {"mxnoentry", "has no entry point"},
+        {"", "empty object box"},
+    };
+    for (const auto& [box, why] : cases) {
+        SCOPED_TRACE(box);
+        EXPECT_NE(error_of(box).find(why), std::string::npos) << error_of(box);
+    }
+}
+
+TEST(Loader, SearchPathIsHonoured) {
+    mx::Patch nowhere({"/nonexistent-folder"});
+    EXPECT_THROW(nowhere.create("mxprobe~"), mx::HostError);
+    mx::Patch build({"/nonexistent-folder", MX_MODULE_DIR});
+    EXPECT_NO_THROW(build.create("mxprobe~"));
+}
+
+} // namespace
