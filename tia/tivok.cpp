@@ -3,25 +3,14 @@
 // channel 2; inlet 6 sets the playback rate (generator steps per output
 // sample). One signal outlet carries both channels mixed. 64-bit chain only.
 
-#include "max_api.h"
-#include "tia_handover.h"
-#include "tia_sound.h"
+#include "tivok.h"
 #include "tivok_divisor.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 
-// ---- record ----
-
-struct t_tivok {
-    t_pxobject x_obj;
-    Tia_sound_state tia;               // owned by the audio side once audio runs
-    std::atomic<double> playback_rate; // any value; mapped by tivok_divisor
-    std::atomic<double> sample_rate;   // Hz, always above 0
-    Tia_handover handover;             // register writes on their way to `tia`
-};
+// ---- record (t_tivok, in tivok.h) ----
 
 static t_class* tivok_class = nullptr;
 
