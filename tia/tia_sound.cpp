@@ -29,7 +29,7 @@ void Tia_store_register(std::uint16_t reg, std::uint8_t value, std::uint8_t* ton
         *freq = static_cast<std::uint8_t>(value & 0x1Fu);
         break;
     default:
-        *vol = static_cast<std::uint8_t>((value << 3) & 0x78u);
+        *vol = static_cast<std::uint8_t>((unsigned{value} << 3) & 0x78u);
         break;
     }
 }
