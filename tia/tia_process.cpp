@@ -54,6 +54,30 @@ inline unsigned gate_opens(int g, unsigned p, unsigned events) {
            gate_counts.open_before[g][p];
 }
 
+// Division of a step count (0..255) by a reload value (1..255) as a multiply
+// and a shift: with m = ceil(65536 / n), (a * m) >> 16 is a / n rounded down,
+// since the error a * (m - 65536 / n) / 65536 stays below 1/256 <= 1/n.
+struct Reciprocals {
+    std::uint32_t of[256];
+};
+
+constexpr Reciprocals make_reciprocals() {
+    Reciprocals r{};
+    for (std::uint32_t n = 1; n < 256; ++n)
+        r.of[n] = (65536u + n - 1) / n;
+    return r;
+}
+
+constexpr Reciprocals reciprocals = make_reciprocals();
+
+constexpr bool reciprocals_are_exact() {
+    for (std::uint32_t n = 1; n < 256; ++n)
+        for (std::uint32_t a = 0; a < 256; ++a)
+            if (((a * reciprocals.of[n]) >> 16) != a / n) return false;
+    return true;
+}
+static_assert(reciprocals_are_exact());
+
 // A channel's working state, held in locals for the length of a call.
 struct Channel {
     unsigned count, reload, p4, p5, p9, level, tone, vol;
@@ -74,9 +98,14 @@ inline void channel_advance(Channel& ch, unsigned k, const std::uint8_t* poly9_t
     if (ch.reload == 0) { // only a state poked by hand: the first event stops it
         ch.count = 0;
     } else {
-        const unsigned after = k - ch.count; // steps after the first event
-        events += after / ch.reload;
-        ch.count = ch.reload - after % ch.reload;
+        const unsigned after = k - ch.count; // steps after the first event, 0..255
+        if (after < ch.reload) {
+            ch.count = ch.reload - after;
+        } else {
+            const unsigned more = (after * reciprocals.of[ch.reload]) >> 16;
+            events += more;
+            ch.count = ch.reload - (after - more * ch.reload);
+        }
     }
     const unsigned p = ch.p5;
     ch.p5 = (p + events) % 31;
@@ -90,8 +119,9 @@ inline void channel_advance(Channel& ch, unsigned k, const std::uint8_t* poly9_t
         ch.level = toggle(ch.level, ch.vol);
         if ((opens & 1u) == 0) ch.level = toggle(ch.level, ch.vol);
     } else if (t & 8u) {
-        if (t == 8) { // 9-bit sequence, every event
-            ch.p9 = (ch.p9 + events) % TIA_POLY9_SIZE;
+        if (t == 8) {        // 9-bit sequence, every event
+            ch.p9 += events; // below 511 + 256: one subtraction wraps it
+            if (ch.p9 >= TIA_POLY9_SIZE) ch.p9 -= TIA_POLY9_SIZE;
             ch.level = poly9_table[ch.p9] == 1 ? ch.vol : 0;
         } else { // 5-bit sequence, read where the last let-through event was
             unsigned last = ch.p5;
