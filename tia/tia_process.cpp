@@ -171,3 +171,12 @@ void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
     store(st, 1, b);
     st->sample_acc = static_cast<std::uint16_t>(acc);
 }
+
+void Tia_process_frames(Tia_sound_state* st, double* out, long frames) {
+    while (frames > 0) {
+        const long n = frames < 65535 ? frames : 65535;
+        Tia_process(st, out, static_cast<std::uint16_t>(n));
+        out += n;
+        frames -= n;
+    }
+}

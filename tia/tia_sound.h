@@ -64,6 +64,10 @@ void Update_tia_sound(Tia_sound_state* st, std::uint16_t reg, std::uint8_t value
 // over in one go.
 void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count);
 
+// Tia_process for a host's vector of any length: pieces of at most 65535
+// samples, as consecutive calls would write them. 0 or less writes nothing.
+void Tia_process_frames(Tia_sound_state* st, double* out, long frames);
+
 // The same result, bit for bit, one emulated step at a time: the reference.
 void Tia_process_by_step(Tia_sound_state* st, double* out, std::uint16_t count);
 

@@ -111,15 +111,7 @@ static void tivok_perform64(t_tivok* x, t_object*, double**, long, double** outs
     x->tia.divisor = tivok_divisor(x->sample_rate.load(std::memory_order_relaxed),
                                    x->playback_rate.load(std::memory_order_relaxed));
 
-    // The generator counts samples in 16 bits; longer vectors go in pieces.
-    double* out = outs[0];
-    long left = sampleframes;
-    while (left > 0) {
-        const long n = left < 65535 ? left : 65535;
-        Tia_process(&x->tia, out, static_cast<std::uint16_t>(n));
-        out += n;
-        left -= n;
-    }
+    Tia_process_frames(&x->tia, outs[0], sampleframes);
 }
 
 // ---- setup ----

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -107,6 +108,34 @@ TEST(TiaProcess, AnyWorkingState) {
         p.fast = p.ref;
         ASSERT_TRUE(run_both(p, static_cast<std::uint16_t>(1 + rng() % 64))) << trial;
     }
+}
+
+// A host vector longer than a 16-bit count goes in pieces, the same samples
+// and state as shorter calls give.
+TEST(TiaProcess, FramesBeyondSixteenBitCount) {
+    Pair p;
+    std::srand(3);
+    Tia_sound_reset(&p.ref, 300);
+    p.fast = p.ref;
+    write_both(p, TIA_AUDV0, 15);
+    write_both(p, TIA_AUDF0, 9);
+    write_both(p, TIA_AUDC0, 7);
+    write_both(p, TIA_AUDC1, 8);
+    write_both(p, TIA_AUDV1, 2);
+    const long n = 65535L * 2 + 1000;
+    std::vector<double> got(static_cast<std::size_t>(n) + 1, -1.0), expect(got.size(), -1.0);
+    Tia_process_frames(&p.fast, got.data(), n);
+    for (long done = 0; done < n;) {
+        const long chunk = std::min(n - done, 1000L);
+        Tia_process_by_step(&p.ref, expect.data() + done, static_cast<std::uint16_t>(chunk));
+        done += chunk;
+    }
+    EXPECT_EQ(got, expect); // the element past the end untouched in both
+    EXPECT_EQ(std::memcmp(&p.ref, &p.fast, sizeof p.ref), 0);
+    const Tia_sound_state before = p.fast;
+    Tia_process_frames(&p.fast, got.data(), 0);
+    Tia_process_frames(&p.fast, got.data(), -5);
+    EXPECT_EQ(std::memcmp(&before, &p.fast, sizeof before), 0);
 }
 
 } // namespace
