@@ -1,44 +1,57 @@
-// The generator, one output sample at a time instead of one step at a time.
+// The generator, one output sample at a time instead of one step at a time,
+// each sample's state computed from scratch rather than from the previous
+// sample's, so that its cost does not depend on how many steps it spans.
 //
-// Between two written samples the accumulator alone fixes the number of
-// steps: from a value a = 256 h + l it takes k = h steps (256 when h is 0)
-// until it first reads 255 or less, and it then reads l. Within those k steps
-// a running channel with counter c and reload value N has its events at
-// steps c, c + N, c + 2N, ..., so their number and the counter they leave
-// follow from one division. What the events leave behind depends only on how
-// many of them the gate lets through (from per-cycle counts of the 31-step
-// gates) and, for the 5-bit level source, on the position of the last one let
-// through. Every result is the one the step-by-step reference gives.
+// Steps: from an accumulator value a = 256 h + l the next sample comes after
+// k = h steps (256 when h is 0), and the accumulator then reads l. Summing
+// these gives T, the steps from the start of the call to each sample.
+//
+// Events: a running channel whose counter was c at the start of the call and
+// whose reload value is N (fixed during a call) has its events at steps c,
+// c + N, c + 2N, ...; so E(T) = T < c ? 0 : 1 + (T - c) / N events have
+// happened by step T, and the counter then holds c - T or N - (T - c) % N.
+// The 5-bit position has moved E steps, and the gate has let through O(E)
+// of those events, counted from per-cycle tables of the 31-step gates.
+//
+// Levels: O = 0 leaves the level as it was. Otherwise a pure tone has
+// toggled O times (after the first toggle it alternates between 0 and the
+// volume, so only O's parity matters); the 4-bit position has moved O steps
+// and the 9-bit one E steps; the 5-bit level source reads the position of
+// the last event let through. Every result equals the step-by-step one.
+#include "tia_divide.h"
 #include "tia_sequences.h"
 #include "tia_sound.h"
 
 namespace {
 
+using tia_div::quot;
+using tia_div::quot_by;
+using tia_div::rem;
 using tia_seq::output_scale;
 using tia_seq::poly4_bit;
 using tia_seq::poly5_bit;
 
-enum { GATE_DIV31 = 0, GATE_POLY5_ZERO = 1 };
+enum Gate_kind { EVERY, BY_DIV31, BY_POLY5_ZERO };
+enum Source_kind { PURE, POLY4, POLY9, POLY5 };
 
-constexpr bool gate_open(int gate, unsigned pos) {
-    return gate == GATE_DIV31 ? Div31[pos] == 1 : !poly5_bit(pos);
+constexpr bool gate_open(Gate_kind g, unsigned pos) {
+    return g == EVERY || (g == BY_DIV31 ? Div31[pos] == 1 : !poly5_bit(pos));
 }
 
 // open_before[g][i]: how many of the positions 1..i (each taken modulo 31)
 // gate g lets through, for i from 0 to 61.
 struct Gate_counts {
-    std::uint8_t open_before[2][62];
-    std::uint8_t per_cycle[2];
+    std::uint32_t open_before[3][62];
+    std::uint32_t per_cycle[3];
 };
 
 constexpr Gate_counts make_gate_counts() {
     Gate_counts t{};
-    for (int g = 0; g < 2; ++g) {
-        unsigned n = 0;
-        t.open_before[g][0] = 0;
+    for (int g = 0; g < 3; ++g) {
+        std::uint32_t n = 0;
         for (unsigned i = 1; i < 62; ++i) {
-            n += gate_open(g, i % 31) ? 1u : 0u;
-            t.open_before[g][i] = static_cast<std::uint8_t>(n);
+            n += gate_open(static_cast<Gate_kind>(g), i % 31) ? 1u : 0u;
+            t.open_before[g][i] = n;
         }
         t.per_cycle[g] = t.open_before[g][31];
     }
@@ -47,128 +60,193 @@ constexpr Gate_counts make_gate_counts() {
 
 constexpr Gate_counts gate_counts = make_gate_counts();
 
-// Events let through by gate g among `events` events whose positions are
-// p + 1, p + 2, ... (modulo 31).
-inline unsigned gate_opens(int g, unsigned p, unsigned events) {
-    return (events / 31) * gate_counts.per_cycle[g] + gate_counts.open_before[g][p + events % 31] -
-           gate_counts.open_before[g][p];
+// The volume when b holds, else 0, without a branch: the sequences' bits
+// are as good as random, so a branch on them would mostly be mispredicted.
+inline std::uint32_t vol_if(bool b, std::uint32_t vol) {
+    return vol & (0u - static_cast<std::uint32_t>(b));
 }
 
-// Division of a step count (0..255) by a reload value (1..255) as a multiply
-// and a shift: with m = ceil(65536 / n), (a * m) >> 16 is a / n rounded down,
-// since the error a * (m - 65536 / n) / 65536 stays below 1/256 <= 1/n.
-struct Reciprocals {
-    std::uint32_t of[256];
+// What a channel started the call with, and what follows from it.
+struct Start {
+    std::uint32_t count, reload, p4, p5, p9, level, tone, vol;
+    std::uint64_t recip;      // of reload: divides by it
+    std::uint32_t level_odd;  // pure tone after an odd number of toggles
+    std::uint32_t level_even; // ... after an even number, at least 2
 };
 
-constexpr Reciprocals make_reciprocals() {
-    Reciprocals r{};
-    for (std::uint32_t n = 1; n < 256; ++n)
-        r.of[n] = (65536u + n - 1) / n;
-    return r;
-}
-
-constexpr Reciprocals reciprocals = make_reciprocals();
-
-constexpr bool reciprocals_are_exact() {
-    for (std::uint32_t n = 1; n < 256; ++n)
-        for (std::uint32_t a = 0; a < 256; ++a)
-            if (((a * reciprocals.of[n]) >> 16) != a / n) return false;
-    return true;
-}
-static_assert(reciprocals_are_exact());
-
-// A channel's working state, held in locals for the length of a call.
-struct Channel {
-    unsigned count, reload, p4, p5, p9, level, tone, vol;
+// For the 5-bit source behind the divide-by-31 gate: whether the sequence is
+// 0 at the last let-through position (the later of 1 and 19) seen from q.
+struct Div31_last {
+    bool zero[31];
 };
 
-inline unsigned toggle(unsigned level, unsigned vol) {
-    return level != 0 ? 0 : vol;
+constexpr Div31_last make_div31_last() {
+    Div31_last t{};
+    for (unsigned q = 0; q < 31; ++q) {
+        const unsigned last = (q + 30u) % 31 < (q + 12u) % 31 ? 1u : 19u;
+        t.zero[q] = !poly5_bit(last);
+    }
+    return t;
 }
 
-// Advances one channel by k steps (1..256).
-inline void channel_advance(Channel& ch, unsigned k, const std::uint8_t* poly9_table) {
-    if (ch.count == 0) return; // stopped
-    if (k < ch.count) {        // no event in this span
-        ch.count -= k;
+constexpr Div31_last div31_last = make_div31_last();
+
+Start start_of(const Tia_sound_state* st, int c) {
+    Start s{};
+    s.count = st->div_count[c];
+    s.reload = st->div_reload[c];
+    s.p4 = st->poly4_pos[c];
+    s.p5 = st->poly5_pos[c];
+    s.p9 = st->poly9_pos[c];
+    s.level = st->out_level[c];
+    s.tone = st->tone_ctl[c];
+    s.vol = st->vol_ctl[c];
+    s.recip = tia_div::reciprocal(s.reload);
+    s.level_odd = s.level != 0 ? 0 : s.vol;
+    s.level_even = s.level_odd != 0 ? 0 : s.vol;
+    return s;
+}
+
+// Events by step t (t below 2^24, the channel running).
+inline std::uint32_t events_by(const Start& s, std::uint32_t t) {
+    const bool any = t >= s.count;
+    const std::uint32_t since = any ? t - s.count : 0;
+    return any ? 1u + quot_by(since, s.recip) : 0u;
+}
+
+// Events let through among the first e events of the call.
+template <Gate_kind G> inline std::uint32_t opens_of(const Start& s, std::uint32_t e) {
+    if constexpr (G == EVERY) {
+        return e;
+    } else {
+        const std::uint32_t cycles = quot<31>(e), part = e - 31u * cycles;
+        return cycles * gate_counts.per_cycle[G] + gate_counts.open_before[G][s.p5 + part] -
+               gate_counts.open_before[G][s.p5];
+    }
+}
+
+// The level after e events of which o were let through.
+template <Gate_kind G, Source_kind S>
+inline std::uint32_t level_after(const Start& s, std::uint32_t e, std::uint32_t o,
+                                 const std::uint8_t* poly9_table) {
+    if constexpr (S == POLY9) { // tone control 8: no gate
+        const std::uint32_t p9 = rem<TIA_POLY9_SIZE>(s.p9 + e);
+        return e == 0 ? s.level : vol_if(poly9_table[p9] == 1, s.vol);
+    } else {
+        std::uint32_t moved;
+        if constexpr (S == PURE) {
+            moved = (o & 1u) ? s.level_odd : s.level_even;
+        } else if constexpr (S == POLY4) {
+            moved = vol_if(!poly4_bit(rem<15>(s.p4 + o)), s.vol);
+        } else if constexpr (G == EVERY) {
+            moved = vol_if(!poly5_bit(rem<31>(s.p5 + e)), s.vol);
+        } else if constexpr (G == BY_DIV31) {
+            moved = vol_if(div31_last.zero[rem<31>(s.p5 + e)], s.vol);
+        } else {
+            moved = s.vol; // let through only where the 5-bit sequence is 0
+        }
+        return o == 0 ? s.level : moved;
+    }
+}
+
+// One running channel's level at each of n samples, given the steps from
+// the start of the call to each.
+template <Gate_kind G, Source_kind S>
+void channel_levels(const Start& s, const std::uint32_t* steps_to, std::uint8_t* levels, unsigned n,
+                    const std::uint8_t* poly9_table) {
+    for (unsigned i = 0; i < n; ++i) {
+        const std::uint32_t e = events_by(s, steps_to[i]);
+        levels[i] =
+            static_cast<std::uint8_t>(level_after<G, S>(s, e, opens_of<G>(s, e), poly9_table));
+    }
+}
+
+using Levels_run = void (*)(const Start&, const std::uint32_t*, std::uint8_t*, unsigned,
+                            const std::uint8_t*);
+
+// By tone control: bits 1 and 0 choose the gate, bits 2 and 3 the source
+// (tone control 0 only runs in a state poked by hand, and then reads Poly4).
+constexpr Levels_run levels_for_tone[16] = {
+    channel_levels<EVERY, POLY4>,    channel_levels<EVERY, POLY4>,
+    channel_levels<BY_DIV31, POLY4>, channel_levels<BY_POLY5_ZERO, POLY4>,
+    channel_levels<EVERY, PURE>,     channel_levels<EVERY, PURE>,
+    channel_levels<BY_DIV31, PURE>,  channel_levels<BY_POLY5_ZERO, PURE>,
+    channel_levels<EVERY, POLY9>,    channel_levels<EVERY, POLY5>,
+    channel_levels<BY_DIV31, POLY5>, channel_levels<BY_POLY5_ZERO, POLY5>,
+    channel_levels<EVERY, PURE>,     channel_levels<EVERY, PURE>,
+    channel_levels<BY_DIV31, PURE>,  channel_levels<BY_POLY5_ZERO, PURE>,
+};
+
+void stopped_levels(const Start& s, const std::uint32_t*, std::uint8_t* levels, unsigned n,
+                    const std::uint8_t*) {
+    for (unsigned i = 0; i < n; ++i)
+        levels[i] = static_cast<std::uint8_t>(s.level);
+}
+
+Levels_run levels_run_for(const Start& s) {
+    return s.count == 0 ? stopped_levels : levels_for_tone[s.tone & 15u];
+}
+
+// The channel's fields after `total` steps; `last_level` is its level at the
+// last sample, which was written after exactly `total` steps.
+void finish(Tia_sound_state* st, int c, const Start& s, std::uint32_t total,
+            std::uint8_t last_level) {
+    st->out_level[c] = last_level;
+    if (s.count == 0) return; // stopped: nothing moved
+    const std::uint32_t e = events_by(s, total);
+    if (e == 0) {
+        st->div_count[c] = static_cast<std::uint8_t>(s.count - total);
         return;
     }
-    unsigned events = 1;
-    if (ch.reload == 0) { // only a state poked by hand: the first event stops it
-        ch.count = 0;
-    } else {
-        const unsigned after = k - ch.count; // steps after the first event, 0..255
-        if (after < ch.reload) {
-            ch.count = ch.reload - after;
-        } else {
-            const unsigned more = (after * reciprocals.of[ch.reload]) >> 16;
-            events += more;
-            ch.count = ch.reload - (after - more * ch.reload);
-        }
+    const std::uint32_t since = total - s.count;
+    st->div_count[c] = static_cast<std::uint8_t>(
+        s.reload == 0 ? 0 : s.reload - (since - s.reload * quot_by(since, s.recip)));
+    st->poly5_pos[c] = static_cast<std::uint8_t>(rem<31>(s.p5 + e));
+
+    const std::uint32_t t = s.tone;
+    if (t == 8) {
+        st->poly9_pos[c] = static_cast<std::uint16_t>(rem<TIA_POLY9_SIZE>(s.p9 + e));
+    } else if ((t & 12u) == 0) { // the 4-bit source moves once per event let through
+        std::uint32_t o = e;
+        if ((t & 3u) == 2u) o = opens_of<BY_DIV31>(s, e);
+        if ((t & 3u) == 3u) o = opens_of<BY_POLY5_ZERO>(s, e);
+        st->poly4_pos[c] = static_cast<std::uint8_t>(rem<15>(s.p4 + o));
     }
-    const unsigned p = ch.p5;
-    ch.p5 = (p + events) % 31;
-
-    const unsigned t = ch.tone;
-    unsigned opens = events;
-    if (t & 2u) opens = gate_opens((t & 1u) ? GATE_POLY5_ZERO : GATE_DIV31, p, events);
-    if (opens == 0) return;
-
-    if (t & 4u) { // pure tone: after the first toggle, 0 and the volume alternate
-        ch.level = toggle(ch.level, ch.vol);
-        if ((opens & 1u) == 0) ch.level = toggle(ch.level, ch.vol);
-    } else if (t & 8u) {
-        if (t == 8) {        // 9-bit sequence, every event
-            ch.p9 += events; // below 511 + 256: one subtraction wraps it
-            if (ch.p9 >= TIA_POLY9_SIZE) ch.p9 -= TIA_POLY9_SIZE;
-            ch.level = poly9_table[ch.p9] == 1 ? ch.vol : 0;
-        } else { // 5-bit sequence, read where the last let-through event was
-            unsigned last = ch.p5;
-            if ((t & 3u) == 2u) { // divide-by-31 gate: the later of positions 1 and 19
-                const unsigned back1 = (ch.p5 + 30u) % 31, back19 = (ch.p5 + 12u) % 31;
-                last = back1 < back19 ? 1u : 19u;
-            } else if ((t & 3u) == 3u) { // let through only where the sequence is 0
-                last = 2u;               // any such position gives the same level
-            }
-            ch.level = poly5_bit(last) ? 0 : ch.vol;
-        }
-    } else { // 4-bit sequence, advanced once per let-through event
-        ch.p4 = (ch.p4 + opens) % 15;
-        ch.level = poly4_bit(ch.p4) ? 0 : ch.vol;
-    }
-}
-
-Channel load(const Tia_sound_state* st, int c) {
-    return {st->div_count[c], st->div_reload[c], st->poly4_pos[c], st->poly5_pos[c],
-            st->poly9_pos[c], st->out_level[c],  st->tone_ctl[c],  st->vol_ctl[c]};
-}
-
-void store(Tia_sound_state* st, int c, const Channel& ch) {
-    st->div_count[c] = static_cast<std::uint8_t>(ch.count);
-    st->poly4_pos[c] = static_cast<std::uint8_t>(ch.p4);
-    st->poly5_pos[c] = static_cast<std::uint8_t>(ch.p5);
-    st->poly9_pos[c] = static_cast<std::uint16_t>(ch.p9);
-    st->out_level[c] = static_cast<std::uint8_t>(ch.level);
 }
 
 } // namespace
 
 void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
     if (count == 0) return;
-    Channel a = load(st, 0), b = load(st, 1);
-    const unsigned divisor = st->divisor;
-    unsigned acc = st->sample_acc;
-    for (unsigned i = 0; i < count; ++i) {
-        unsigned k = acc >> 8;
-        if (k == 0) k = 256;
-        channel_advance(a, k, st->poly9_table);
-        channel_advance(b, k, st->poly9_table);
-        out[i] = static_cast<double>(a.level + b.level) * output_scale;
-        acc = ((acc & 255u) + divisor) & 0xFFFFu;
+    const Start a = start_of(st, 0), b = start_of(st, 1);
+    const Levels_run run_a = levels_run_for(a), run_b = levels_run_for(b);
+    const std::uint32_t divisor = st->divisor;
+    std::uint32_t acc = st->sample_acc;
+    std::uint32_t total = 0; // steps so far in this call, below 65535 * 256
+
+    // In blocks: the steps to each sample, then each channel's levels, then the mix.
+    constexpr unsigned block = 256;
+    std::uint32_t steps_to[block];
+    std::uint8_t level_a[block], level_b[block];
+    for (unsigned done = 0; done < count;) {
+        const unsigned n = count - done < block ? count - done : block;
+        for (unsigned i = 0; i < n; ++i) {
+            const std::uint32_t k = acc >> 8;
+            total += k == 0 ? 256u : k;
+            steps_to[i] = total;
+            acc = ((acc & 255u) + divisor) & 0xFFFFu;
+        }
+        run_a(a, steps_to, level_a, n, st->poly9_table);
+        run_b(b, steps_to, level_b, n, st->poly9_table);
+        for (unsigned i = 0; i < n; ++i) {
+            out[done + i] = static_cast<double>(level_a[i] + level_b[i]) * output_scale;
+        }
+        done += n;
+        if (done == count) {
+            finish(st, 0, a, total, level_a[n - 1]);
+            finish(st, 1, b, total, level_b[n - 1]);
+        }
     }
-    store(st, 0, a);
-    store(st, 1, b);
     st->sample_acc = static_cast<std::uint16_t>(acc);
 }
 

@@ -110,6 +110,25 @@ TEST(TiaProcess, AnyWorkingState) {
     }
 }
 
+// The most steps one call can make: 65535 samples at the largest divisor.
+TEST(TiaProcess, LongestCall) {
+    const int tones[][2] = {{4, 8}, {2, 10}, {3, 14}, {9, 11}, {1, 15}, {8, 6}};
+    for (const auto& t : tones) {
+        Pair p;
+        std::srand(9);
+        Tia_sound_reset(&p.ref, 65535);
+        p.fast = p.ref;
+        write_both(p, TIA_AUDV0, 15);
+        write_both(p, TIA_AUDF0, 30);
+        write_both(p, TIA_AUDC0, static_cast<std::uint8_t>(t[0]));
+        write_both(p, TIA_AUDV1, 7);
+        write_both(p, TIA_AUDF1, 1);
+        write_both(p, TIA_AUDC1, static_cast<std::uint8_t>(t[1]));
+        ASSERT_TRUE(run_both(p, 65535)) << t[0] << " " << t[1];
+        ASSERT_TRUE(run_both(p, 65535)) << t[0] << " " << t[1];
+    }
+}
+
 // A host vector longer than a 16-bit count goes in pieces, the same samples
 // and state as shorter calls give.
 TEST(TiaProcess, FramesBeyondSixteenBitCount) {
