@@ -1,6 +1,7 @@
 // The two sound channels of the Atari 2600's Television Interface Adaptor:
 // the register model (six write-only registers, their derived divider values)
-// and the step-by-step sample generator. Plain record, plain functions, no host.
+// and the sample generator (a jumping one and its step-by-step reference).
+// Plain record, plain functions, no host.
 //
 // Ranges:
 //   registers   tone 0..15, frequency 0..31, volume 0..15 (held as 0, 8 .. 120)

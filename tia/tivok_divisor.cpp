@@ -7,6 +7,7 @@ double tivok_sample_rate_or_default(double host_rate) {
 }
 
 std::uint32_t tivok_low32_of_whole(double x) {
+    if (x >= 0.0 && x < 4294967296.0) return static_cast<std::uint32_t>(x); // every real rate
     if (!std::isfinite(x)) return 0;
     // fmod is exact, so this is the true whole part modulo 2^32.
     double r = std::fmod(std::trunc(x), 4294967296.0);

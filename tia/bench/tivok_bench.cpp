@@ -1,6 +1,7 @@
 // Cost per output sample of the TIA generator at 44100 Hz in 64-sample
 // vectors, both channels sounding, for several playback rates; the jumping
 // generator beside the step-by-step reference.
+#include "mx_host.h"
 #include "tia_sound.h"
 #include "tivok_divisor.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,6 +67,25 @@ void rates(benchmark::internal::Benchmark* b) {
             b->Args({doubled, voice});
 }
 
+// The whole object through the host: message-side hand-over, divisor,
+// generator, one 64-sample vector per iteration.
+void BM_tivok_through_host(benchmark::State& state) {
+    const Voices& v = voices[state.range(1)];
+    mx::Patch patch;
+    mx::Object* obj = patch.create("tivok~");
+    const int values[6] = {v.tone1, v.freq1, 12, v.tone2, v.freq2, 9};
+    for (int inlet : {2, 1, 0, 5, 4, 3})
+        patch.send(obj, inlet, std::to_string(values[inlet]));
+    patch.send(obj, 6, std::to_string(static_cast<double>(state.range(0)) / 2.0));
+    patch.dsp({mx::ChainWidth::Bits64, 44100.0, 64, false});
+    for (auto _ : state)
+        patch.run(1);
+    state.SetLabel(v.name);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 64,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // On a shared machine the fastest repetition is the least disturbed one.
 double fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
@@ -72,5 +93,6 @@ double fastest(const std::vector<double>& v) {
 
 BENCHMARK(BM_tia_process)->Apply(rates)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_tia_process_by_step)->Apply(rates)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_tivok_through_host)->Apply(rates)->ComputeStatistics("min", fastest);
 
 } // namespace
