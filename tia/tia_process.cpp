@@ -151,40 +151,58 @@ inline std::uint32_t level_after(const Start& s, std::uint32_t e, std::uint32_t 
 
 // One running channel's level at each of n samples, given the steps from
 // the start of the call to each.
-template <Gate_kind G, Source_kind S>
-void channel_levels(const Start& s, const std::uint32_t* steps_to, std::uint8_t* levels, unsigned n,
+// Between events the level stands still, so while a sample spans fewer
+// steps than the channel's events are apart, a sample before the next event
+// step only repeats the last level (Skip). When events come at every sample
+// the test would only cost, and every sample is computed.
+template <Gate_kind G, Source_kind S, bool Skip>
+void channel_levels(const Start& s, std::uint32_t& next_event_io, std::uint32_t& level_io,
+                    const std::uint32_t* steps_to, std::uint8_t* levels, unsigned n,
                     const std::uint8_t* poly9_table) {
+    // Locals: byte stores to `levels` could otherwise alias them.
+    std::uint32_t next_event = next_event_io, level = level_io;
     for (unsigned i = 0; i < n; ++i) {
-        const std::uint32_t e = events_by(s, steps_to[i]);
-        levels[i] =
-            static_cast<std::uint8_t>(level_after<G, S>(s, e, opens_of<G>(s, e), poly9_table));
+        const std::uint32_t t = steps_to[i];
+        if (!Skip || t >= next_event) {
+            const std::uint32_t e = events_by(s, t);
+            level = level_after<G, S>(s, e, opens_of<G>(s, e), poly9_table);
+            // Event e + 1 falls at step count + e * reload; a stopped reload never.
+            if constexpr (Skip) next_event = s.reload == 0 ? ~0u : s.count + e * s.reload;
+        }
+        levels[i] = static_cast<std::uint8_t>(level);
     }
+    next_event_io = next_event;
+    level_io = level;
 }
 
-using Levels_run = void (*)(const Start&, const std::uint32_t*, std::uint8_t*, unsigned,
-                            const std::uint8_t*);
+using Levels_run = void (*)(const Start&, std::uint32_t&, std::uint32_t&, const std::uint32_t*,
+                            std::uint8_t*, unsigned, const std::uint8_t*);
 
 // By tone control: bits 1 and 0 choose the gate, bits 2 and 3 the source
 // (tone control 0 only runs in a state poked by hand, and then reads Poly4).
+template <bool Skip>
 constexpr Levels_run levels_for_tone[16] = {
-    channel_levels<EVERY, POLY4>,    channel_levels<EVERY, POLY4>,
-    channel_levels<BY_DIV31, POLY4>, channel_levels<BY_POLY5_ZERO, POLY4>,
-    channel_levels<EVERY, PURE>,     channel_levels<EVERY, PURE>,
-    channel_levels<BY_DIV31, PURE>,  channel_levels<BY_POLY5_ZERO, PURE>,
-    channel_levels<EVERY, POLY9>,    channel_levels<EVERY, POLY5>,
-    channel_levels<BY_DIV31, POLY5>, channel_levels<BY_POLY5_ZERO, POLY5>,
-    channel_levels<EVERY, PURE>,     channel_levels<EVERY, PURE>,
-    channel_levels<BY_DIV31, PURE>,  channel_levels<BY_POLY5_ZERO, PURE>,
+    channel_levels<EVERY, POLY4, Skip>,    channel_levels<EVERY, POLY4, Skip>,
+    channel_levels<BY_DIV31, POLY4, Skip>, channel_levels<BY_POLY5_ZERO, POLY4, Skip>,
+    channel_levels<EVERY, PURE, Skip>,     channel_levels<EVERY, PURE, Skip>,
+    channel_levels<BY_DIV31, PURE, Skip>,  channel_levels<BY_POLY5_ZERO, PURE, Skip>,
+    channel_levels<EVERY, POLY9, Skip>,    channel_levels<EVERY, POLY5, Skip>,
+    channel_levels<BY_DIV31, POLY5, Skip>, channel_levels<BY_POLY5_ZERO, POLY5, Skip>,
+    channel_levels<EVERY, PURE, Skip>,     channel_levels<EVERY, PURE, Skip>,
+    channel_levels<BY_DIV31, PURE, Skip>,  channel_levels<BY_POLY5_ZERO, PURE, Skip>,
 };
 
-void stopped_levels(const Start& s, const std::uint32_t*, std::uint8_t* levels, unsigned n,
-                    const std::uint8_t*) {
+void stopped_levels(const Start&, std::uint32_t&, std::uint32_t& level, const std::uint32_t*,
+                    std::uint8_t* levels, unsigned n, const std::uint8_t*) {
     for (unsigned i = 0; i < n; ++i)
-        levels[i] = static_cast<std::uint8_t>(s.level);
+        levels[i] = static_cast<std::uint8_t>(level);
 }
 
-Levels_run levels_run_for(const Start& s) {
-    return s.count == 0 ? stopped_levels : levels_for_tone[s.tone & 15u];
+Levels_run levels_run_for(const Start& s, std::uint32_t divisor) {
+    if (s.count == 0) return stopped_levels;
+    // Fewer steps per sample (at most divisor / 256 + 1) than between events?
+    return (divisor >> 8) + 1 < s.reload ? levels_for_tone<true>[s.tone & 15u]
+                                         : levels_for_tone<false>[s.tone & 15u];
 }
 
 // The channel's fields after `total` steps; `last_level` is its level at the
@@ -219,10 +237,12 @@ void finish(Tia_sound_state* st, int c, const Start& s, std::uint32_t total,
 void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
     if (count == 0) return;
     const Start a = start_of(st, 0), b = start_of(st, 1);
-    const Levels_run run_a = levels_run_for(a), run_b = levels_run_for(b);
     const std::uint32_t divisor = st->divisor;
+    const Levels_run run_a = levels_run_for(a, divisor), run_b = levels_run_for(b, divisor);
     std::uint32_t acc = st->sample_acc;
     std::uint32_t total = 0; // steps so far in this call, below 65535 * 256
+    std::uint32_t next_a = a.count, next_b = b.count; // step of each channel's next event
+    std::uint32_t now_a = a.level, now_b = b.level;   // each channel's current level
 
     // In blocks: the steps to each sample, then each channel's levels, then the mix.
     constexpr unsigned block = 256;
@@ -236,8 +256,8 @@ void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
             steps_to[i] = total;
             acc = ((acc & 255u) + divisor) & 0xFFFFu;
         }
-        run_a(a, steps_to, level_a, n, st->poly9_table);
-        run_b(b, steps_to, level_b, n, st->poly9_table);
+        run_a(a, next_a, now_a, steps_to, level_a, n, st->poly9_table);
+        run_b(b, next_b, now_b, steps_to, level_b, n, st->poly9_table);
         for (unsigned i = 0; i < n; ++i) {
             out[done + i] = static_cast<double>(level_a[i] + level_b[i]) * output_scale;
         }
