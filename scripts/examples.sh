@@ -16,7 +16,6 @@ builtins=" sig~ sine~ noise~ ramp~ wav~ "
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-now() { date +%s.%N; }
 status=0
 for script in "$root"/examples/*.mxs; do
   name=$(basename "$script" .mxs)
@@ -29,27 +28,23 @@ for script in "$root"/examples/*.mxs; do
     echo "$name: skipped, external not built yet:$missing"
     continue
   fi
-  start=$(now)
-  if ! "$mxhost" -o "$out" "$script" >"$out/$name.log" 2>"$out/$name.err"; then
+  if ! "$mxhost" --stats -o "$out" "$script" >"$out/$name.log" 2>"$out/$name.err"; then
     echo "$name: FAILED, see $out/$name.err:" >&2
     cat "$out/$name.err" >&2
     status=1
     continue
   fi
-  seconds=$(awk -v a="$start" -v b="$(now)" 'BEGIN { printf "%.3f", b - a }')
-  rm -f "$out/$name.err"
   echo "$name: $out/$name.log (printed output)"
   for wav in $(awk '$1 == "record" && tolower($4) ~ /\.wav$/ { print $4 }' "$script"); do
     png="${wav%.*}.png"
     sox "$out/$wav" -n spectrogram -t "$name: $wav" -o "$out/$png" 2>/dev/null
-    audio=$(soxi -D "$out/$wav" 2>/dev/null)
-    rtf=$(awk -v a="$audio" -v s="$seconds" 'BEGIN { printf "%.0f", (s > 0 ? a / s : 0) }')
-    echo "$name: $out/$wav ($audio s of audio rendered in $seconds s: ${rtf}x real time)"
-    echo "$name: $out/$png (spectrogram)"
+    echo "$name: $out/$wav and $out/$png (spectrogram)"
   done
   for txt in $(awk '$1 == "record" && tolower($4) ~ /\.txt$/ { print $4 }' "$script"); do
     echo "$name: $out/$txt (samples, one a line)"
   done
+  sed "s/^mxhost: /$name: /" "$out/$name.err"
+  rm -f "$out/$name.err"
 done
 echo "examples rendered into $out"
 exit $status

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     // Objects read the host's sample rate when they are made, before any chain.
     mx::set_host_sample_rate(options->chain.sample_rate);
     mx::console_set_sink([](const mx::ConsoleLine& line) {
-        std::string text = "console: " + std::string(line.error ? "error: " : "") + line.text + "\n";
+        std::string text =
+            "console: " + std::string(line.error ? "error: " : "") + line.text + "\n";
         std::fputs(text.c_str(), stdout);
     });
     mxhost::builtins_setup();
@@ -49,8 +50,10 @@ int main(int argc, char** argv) {
         // Typed at a terminal, a wrong line is reported and the session goes on.
         bool interactive = from_stdin && isatty(STDIN_FILENO);
         std::istream& in = from_stdin ? std::cin : static_cast<std::istream&>(file);
-        status = mxhost::run_script(in, from_stdin ? "stdin" : options->script, runner,
-                                    interactive);
+        status =
+            mxhost::run_script(in, from_stdin ? "stdin" : options->script, runner, interactive);
+        std::fflush(stdout);
+        if (options->stats) std::fprintf(stderr, "mxhost: %s\n", runner.stats().c_str());
     }
     std::fflush(stdout);
     mx::console_set_sink({});

@@ -10,14 +10,15 @@ namespace mxhost {
 
 const char* const usage_text =
     "usage: mxhost [--samplerate HZ] [--vectorsize N] [--chain 32|64] [--inplace]\n"
-    "              [-o OUTDIR] [-p DIR]... SCRIPT.mxs\n"
+    "              [-o OUTDIR] [-p DIR]... [--stats] SCRIPT.mxs\n"
     "Runs a patch script headless. SCRIPT - reads the script from standard input.\n"
     "  --samplerate HZ  sample rate (default 44100)\n"
     "  --vectorsize N   samples per signal vector, 1 to 4096 (default 64)\n"
     "  --chain 32|64    signal chain width (default 64)\n"
     "  --inplace        each object's outlet shares memory with its inlet\n"
     "  -o OUTDIR        folder for recordings with relative names (default .)\n"
-    "  -p DIR           also look for externals in DIR (as does MXHOST_PATH=DIR:DIR)\n";
+    "  -p DIR           also look for externals in DIR (as does MXHOST_PATH=DIR:DIR)\n"
+    "  --stats          at the end, tell how much faster than real time it rendered\n";
 
 namespace {
 
@@ -77,6 +78,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
             return std::nullopt;
         } else if (arg == "--inplace") {
             o.chain.in_place = true;
+        } else if (arg == "--stats") {
+            o.stats = true;
         } else if (takes_value("--samplerate")) {
             double sr = 0.0;
             if (error.empty() && (!parse_double(value, sr) || sr < 1.0 || sr > 1e7))

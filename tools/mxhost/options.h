@@ -14,6 +14,7 @@ struct Options {
     std::string out_dir = ".";            // where relative recording files go
     std::vector<std::string> search_path; // -p dirs, then MXHOST_PATH, then the build's folder
     std::string script;                   // a file, or "-" for standard input
+    bool stats = false;                   // report the rendering speed at the end
 };
 
 // Parses argv. On a usage error returns nullopt and sets `error`; for --help

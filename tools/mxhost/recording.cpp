@@ -31,8 +31,7 @@ class WavFile final : public RecordingFile {
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (!file_)
-            throw RecordingError("cannot write " + path + ": " + sf_strerror(nullptr));
+        if (!file_) throw RecordingError("cannot write " + path + ": " + sf_strerror(nullptr));
         // Rewrites the header after each write: the file stays readable even
         // if the runner is killed.
         sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -314,14 +315,30 @@ void Runner::cmd_run(const Words& w) {
     double seconds_per_vector = static_cast<double>(c.vector_size) / c.sample_rate;
     Progress progress(static_cast<double>(*vectors) * seconds_per_vector);
     InterruptWatch interrupt;
+    auto start = std::chrono::steady_clock::now();
     for (long done = 0; done < *vectors;) {
         long n = std::min(per_chunk, *vectors - done);
         patch_.run(n);
         done += n;
+        rendered_seconds_ += static_cast<double>(n) * seconds_per_vector;
         write_recordings();
+        auto now = std::chrono::steady_clock::now();
+        busy_seconds_ += std::chrono::duration<double>(now - start).count();
+        start = now;
         if (g_interrupted) throw ScriptError("interrupted");
         progress.update(static_cast<double>(done) * seconds_per_vector);
     }
+}
+
+std::string Runner::stats() const {
+    char text[160];
+    if (rendered_seconds_ == 0.0) return "rendered no audio";
+    if (busy_seconds_ > 0.0)
+        std::snprintf(text, sizeof text, "rendered %.3f s of audio in %.3f s (%.0fx real time)",
+                      rendered_seconds_, busy_seconds_, rendered_seconds_ / busy_seconds_);
+    else
+        std::snprintf(text, sizeof text, "rendered %.3f s of audio", rendered_seconds_);
+    return text;
 }
 
 // ---- the script ----

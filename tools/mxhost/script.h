@@ -42,6 +42,9 @@ class Runner {
     // ScriptError, mx::HostError or RecordingError when the line is wrong.
     void execute(const std::string& line, int line_number);
 
+    // "rendered 16.0 s of audio in 0.05 s (320x real time)": the runs so far.
+    std::string stats() const;
+
   private:
     struct Box {
         mx::Object* obj = nullptr;
@@ -80,6 +83,8 @@ class Runner {
     std::vector<Tap> taps_;
     std::set<std::string> recording_paths_;
     bool chain_built_ = false;
+    double rendered_seconds_ = 0.0; // audio time of every run so far
+    double busy_seconds_ = 0.0;     // wall-clock time those runs took
 };
 
 // Reads and carries out a script. Errors go to standard error as

@@ -11,7 +11,7 @@ namespace mxhost {
 
 void sig_setup();   // sig~ VALUE
 void sine_setup();  // sine~ HZ [AMPLITUDE [OFFSET]]
-void noise_setup(); // noise~ [SEED]
+void noise_setup(); // noise~ [SEED [AMPLITUDE]]
 void ramp_setup();  // ramp~ LENGTH
 void wav_setup();   // wav~ FILE
 

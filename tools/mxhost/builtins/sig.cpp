@@ -33,7 +33,8 @@ template <class Sample> void sig_fill(t_sig* x, Sample* out, long n) {
 
 t_int* sig_perform(t_int* w) {
     auto* x = reinterpret_cast<t_sig*>(w[1]);
-    if (!x->x_obj.z_disabled) sig_fill(x, reinterpret_cast<t_sample*>(w[2]), static_cast<long>(w[3]));
+    if (!x->x_obj.z_disabled)
+        sig_fill(x, reinterpret_cast<t_sample*>(w[2]), static_cast<long>(w[3]));
     return w + 4;
 }
 

@@ -25,8 +25,8 @@ struct t_wav {
     t_pxobject x_obj;
     double* samples; // owned: released by wav_free
     long frames;
-    long position;              // audio thread only
-    std::atomic<bool> restart;  // set by "bang", taken by the next vector
+    long position;             // audio thread only
+    std::atomic<bool> restart; // set by "bang", taken by the next vector
 };
 
 std::string wav_path_of(long argc, const t_atom* argv) {

@@ -40,10 +40,10 @@ TEST_F(MxhostTest, DuvaneWorkedExample) {
                              "new f duvane~ 1000 0.5\n"
                              "connect in 0 f 0\n"
                              "send f 0 " +
-                                 std::to_string(mode) +
-                                 "\n"
-                                 "record f 0 out.txt\n"
-                                 "run 1v\n");
+                             std::to_string(mode) +
+                             "\n"
+                             "record f 0 out.txt\n"
+                             "run 1v\n");
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<double> out = read_txt("out.txt");
         ASSERT_EQ(out.size(), 64u);

@@ -18,8 +18,8 @@ static t_only64* only64_new() {
     return x;
 }
 
-static void only64_perform64(t_only64*, t_object*, double**, long, double** outs, long,
-                             long frames, long, void*) {
+static void only64_perform64(t_only64*, t_object*, double**, long, double** outs, long, long frames,
+                             long, void*) {
     std::fill(outs[0], outs[0] + frames, 1.0);
 }
 

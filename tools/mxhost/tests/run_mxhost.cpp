@@ -19,9 +19,14 @@ std::string slurp(const std::filesystem::path& p) {
 
 std::string quoted(const std::string& s) {
     std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    for (char c : s) {
+        if (c == '\'')
+            out.append("'\\''");
+        else
+            out.push_back(c);
+    }
+    out.push_back('\'');
+    return out;
 }
 
 } // namespace
@@ -52,11 +57,15 @@ void MxhostTest::TearDown() {
 MxhostResult MxhostTest::run(const std::string& script, const std::string& args, bool via_stdin,
                              const std::string& script_name) {
     std::ofstream(dir_ / "patch.mxs") << script;
-    std::string command = "cd " + quoted(dir_.string()) + " && env -u MXHOST_PATH " +
-                          quoted(MXHOST_BIN) + " " + args +
-                          (via_stdin ? " - < patch.mxs" : " " + quoted(script_name) + " < /dev/null") +
-                          " > stdout.txt 2> stderr.txt";
-    int raw = std::system(command.c_str());
+    std::ostringstream command;
+    command << "cd " << quoted(dir_.string()) << " && env -u MXHOST_PATH " << quoted(MXHOST_BIN)
+            << ' ' << args;
+    if (via_stdin)
+        command << " - < patch.mxs";
+    else
+        command << ' ' << quoted(script_name) << " < /dev/null";
+    command << " > stdout.txt 2> stderr.txt";
+    int raw = std::system(command.str().c_str());
     MxhostResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = slurp(dir_ / "stdout.txt");

@@ -33,10 +33,12 @@ TEST_P(ScriptErrors, NameTheLineAndFail) {
 }
 
 const ErrorCase error_cases[] = {
-    {"UnknownCommand", "frobnicate a\nassist a inlet 0 after\n", 3, "unknown command \"frobnicate\""},
+    {"UnknownCommand", "frobnicate a\nassist a inlet 0 after\n", 3,
+     "unknown command \"frobnicate\""},
     {"UnknownObject", "send nobody 0 1\n", 3, "no object named \"nobody\""},
     {"ClassNotFound", "new c nosuch~ 1 2\n", 3, "no external \"nosuch~\""},
-    {"NameTaken", "# a comment\nnew a sig~ 1\n", 4, "an object named \"a\" exists already (line 1)"},
+    {"NameTaken", "# a comment\nnew a sig~ 1\n", 4,
+     "an object named \"a\" exists already (line 1)"},
     {"NoSuchInlet", "connect a 0 b 9\n", 3, "b (mxprobe~) has no inlet 9 (it has 5)"},
     {"NoSuchInletForSend", "send b 5 1\n", 3, "b (mxprobe~) has no inlet 5"},
     {"NoSuchOutlet", "connect a 2 b 0\n", 3, "a (mxprobe~) has no outlet 2 (it has 2)"},
@@ -44,8 +46,7 @@ const ErrorCase error_cases[] = {
     {"NotANumber", "connect a one b 0\n", 3, "\"one\" is not an outlet number"},
     {"SignalIntoMessageInlet", "connect a 1 b 3\n", 3,
      "outlet 1 of a (mxprobe~) carries a signal, but inlet 3 of b (mxprobe~) takes no signal"},
-    {"CycleOfTwo", "connect a 1 b 0\nconnect b 1 a 1\n", 4,
-     "cycle of signal cords: b -> a -> b"},
+    {"CycleOfTwo", "connect a 1 b 0\nconnect b 1 a 1\n", 4, "cycle of signal cords: b -> a -> b"},
     {"CycleOfOne", "connect a 1 a 0\n", 3, "cycle of signal cords: a -> a"},
     {"BadDurationUnit", "run 2x\n", 3, "\"2x\" is not a duration"},
     {"NegativeDuration", "run -5\n", 3, "\"-5\" is not a duration"},
@@ -115,9 +116,8 @@ TEST_F(MxhostTest, WavFilesAreValidAfterAnError) {
 }
 
 TEST_F(MxhostTest, UsageErrors) {
-    const char* bad[] = {"--vectorsize 0",  "--vectorsize 4097", "--chain 16",
-                         "--samplerate -1", "--samplerate x",    "--nonsense",
-                         "-o"};
+    const char* bad[] = {"--vectorsize 0", "--vectorsize 4097", "--chain 16", "--samplerate -1",
+                         "--samplerate x", "--nonsense",        "-o"};
     for (const char* args : bad) {
         MxhostResult r = run("new s sig~ 1\n", args);
         EXPECT_EQ(r.status, 2) << args;

@@ -33,8 +33,8 @@ TEST_P(Chains, SamplesFollowTheCords) {
                          c.args);
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<double> out = read_txt("out.txt");
-    std::size_t expected = static_cast<std::size_t>((9000 + c.vector_size - 1) / c.vector_size *
-                                                    c.vector_size);
+    std::size_t expected =
+        static_cast<std::size_t>((9000 + c.vector_size - 1) / c.vector_size * c.vector_size);
     ASSERT_EQ(out.size(), expected);
     for (std::size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], 2.0 * static_cast<double>(i % 5) + 1.0) << "sample " << i;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 // "run" takes whole vectors: at 1000 Hz with 64-sample vectors.
 TEST_F(MxhostTest, DurationsRoundUpToWholeVectors) {
     const std::pair<const char*, std::size_t> cases[] = {
-        {"10v", 640}, {"100", 128},   {"64", 64},    {"0", 0},   {"1s", 1024},
+        {"10v", 640}, {"100", 128},   {"64", 64},     {"0", 0},    {"1s", 1024},
         {"2s", 2048}, {"500ms", 512}, {"0.25s", 256}, {"1ms", 64}, {"0.5ms", 64}};
     for (const auto& [duration, samples] : cases) {
         MxhostResult r = run(std::string("new s sig~ 1\nrecord s 0 d.txt\nrun ") + duration + "\n",
@@ -72,13 +72,14 @@ TEST_F(MxhostTest, DurationsRoundUpToWholeVectors) {
 // on the 32-bit chain.
 TEST_F(MxhostTest, TextRecordingsAreExact) {
     for (const char* chain : {"64", "32"}) {
-        MxhostResult r = run("new s sig~ 0.1\nrecord s 0 v.txt\nrun 1v\n",
-                             std::string("--chain ") + chain);
+        MxhostResult r =
+            run("new s sig~ 0.1\nrecord s 0 v.txt\nrun 1v\n", std::string("--chain ") + chain);
         ASSERT_EQ(r.status, 0) << r.err;
         std::ifstream in(file("v.txt"));
         std::string first;
         std::getline(in, first);
-        EXPECT_EQ(first, chain == std::string("64") ? "0.10000000000000001" : "0.10000000149011612");
+        EXPECT_EQ(first,
+                  chain == std::string("64") ? "0.10000000000000001" : "0.10000000149011612");
     }
 }
 
@@ -130,6 +131,10 @@ TEST_F(MxhostTest, NoiseIsDeterministic) {
     // xorshift32 from 1: 270369 / 2^31 first.
     EXPECT_EQ(a[0], 270369.0 / 2147483648.0);
     EXPECT_NE(noise("noise~ 2", ""), a);
+    std::vector<double> half = noise("noise~ 1 0.5", "");
+    ASSERT_EQ(half.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(half[i], a[i] * 0.5);
 }
 
 TEST_F(MxhostTest, WavFilesPlayBack) {
@@ -176,8 +181,7 @@ TEST_F(MxhostTest, DisableAndEnable) {
                              "run 1v\n",
                              std::string(chain) + " --vectorsize 4");
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(read_txt("s.txt"),
-                  (std::vector<double>{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2}))
+        EXPECT_EQ(read_txt("s.txt"), (std::vector<double>{1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2}))
             << chain;
     }
 }
