@@ -40,6 +40,15 @@ R call_typed(method m, void* x, std::span<const Arg> rest, Done... done) {
     return R(); // unreachable: type lists are limited to four arguments
 }
 
+// Typed methods take at most four arguments: their converted values fit here
+// without touching the heap.
+struct Args {
+    Arg items[4];
+    std::size_t count = 0;
+    void push_back(const Arg& a) { items[count++] = a; }
+    std::span<const Arg> span() const { return {items, count}; }
+};
+
 bool is_long_type(int t) {
     return t == A_LONG || t == A_DEFLONG;
 }
@@ -48,9 +57,13 @@ bool is_float_type(int t) {
 }
 
 // Converts `atoms` to the type codes. On failure returns false with the reason.
-bool convert_args(const std::vector<int>& types, const std::vector<Atom>& atoms,
-                  std::vector<Arg>& out, std::string& why) {
-    out.clear();
+bool convert_args(const std::vector<int>& types, const std::vector<Atom>& atoms, Args& out,
+                  std::string& why) {
+    out.count = 0;
+    if (types.size() > std::size(out.items)) {
+        why = "too many argument types";
+        return false;
+    }
     for (std::size_t i = 0; i < types.size(); ++i) {
         int t = types[i];
         Arg arg{is_long_type(t)    ? Arg::Kind::Long
@@ -111,7 +124,7 @@ bool call_method(Object* obj, t_symbol* selector, const MethodEntry& entry,
             x, selector, static_cast<long>(argv.size()), argv.data());
         return true;
     }
-    std::vector<Arg> args;
+    Args args;
     std::string why;
     if (!convert_args(entry.types, atoms, args, why)) {
         std::string text = "\"";
@@ -121,7 +134,7 @@ bool call_method(Object* obj, t_symbol* selector, const MethodEntry& entry,
         console_error(obj, text);
         return false;
     }
-    call_typed<true, void>(entry.fn, x, args);
+    call_typed<true, void>(entry.fn, x, args.span());
     return true;
 }
 
@@ -190,13 +203,13 @@ bool construct(Class* c, const std::vector<Atom>& args, void** result) {
             gensym(c->name.c_str()), static_cast<long>(argv.size()), argv.data());
         return true;
     }
-    std::vector<Arg> converted;
+    Args converted;
     std::string why;
     if (!convert_args(c->new_types, args, converted, why)) {
         console_post(true, c->name + ": creation " + why);
         return false;
     }
-    *result = call_typed<false, void*>(c->mnew, nullptr, converted);
+    *result = call_typed<false, void*>(c->mnew, nullptr, converted.span());
     return true;
 }
 

@@ -5,14 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace mx {
 namespace {
 
+// Looks names up by string_view, so a lookup builds no string.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Symbols {
     std::mutex lock;
-    std::unordered_map<std::string, std::unique_ptr<t_symbol>> table;
+    std::unordered_map<std::string, std::unique_ptr<t_symbol>, NameHash, std::equal_to<>> table;
     std::vector<std::unique_ptr<std::string>> names;
 };
 Symbols& symbols() {
@@ -132,9 +139,10 @@ void free_object(Object* obj) {
 extern "C" t_symbol* gensym(const char* text) {
     auto& s = mx::symbols();
     std::lock_guard<std::mutex> hold(s.lock);
-    std::string key = text ? text : "";
-    auto found = s.table.find(key);
+    std::string_view name_view = text ? text : "";
+    auto found = s.table.find(name_view);
     if (found != s.table.end()) return found->second.get();
+    std::string key(name_view);
     auto name = std::make_unique<std::string>(key);
     auto sym = std::make_unique<t_symbol>(t_symbol{name->c_str()});
     t_symbol* result = sym.get();

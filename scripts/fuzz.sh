@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target with clang (ASan + UBSan) and fuzzes all four
+# externals through the host for a bounded time, starting from the kept corpus.
+# New inputs go to a scratch folder; an input that breaks a bound is saved
+# under build-fuzz/ and fails the run (keep it in fuzz/regressions/).
+# usage: scripts/fuzz.sh [SECONDS]   (default 90)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-90}
+build="$root/build-fuzz"
+"$root/scripts/deps.sh"
+CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMX_SANITIZE=address,undefined -DMX_FUZZ=ON -DMX_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_externals
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+"$build/fuzz/fuzz_externals" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$build/" "$scratch" "$root/fuzz/corpus" "$root/fuzz/regressions"
