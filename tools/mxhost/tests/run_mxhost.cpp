@@ -58,8 +58,8 @@ MxhostResult MxhostTest::run(const std::string& script, const std::string& args,
                              const std::string& script_name) {
     std::ofstream(dir_ / "patch.mxs") << script;
     std::ostringstream command;
-    command << "cd " << quoted(dir_.string()) << " && env -u MXHOST_PATH " << quoted(MXHOST_BIN)
-            << ' ' << args;
+    command << "cd " << quoted(dir_.string()) << " && " << env_ << ' ' << quoted(MXHOST_BIN) << ' '
+            << args;
     if (via_stdin)
         command << " - < patch.mxs";
     else

@@ -46,4 +46,6 @@ class MxhostTest : public ::testing::Test {
     static bool module_built(const std::string& class_name);
 
     std::filesystem::path dir_;
+    // How mxhost's environment is set: by default without MXHOST_PATH.
+    std::string env_ = "env -u MXHOST_PATH";
 };

@@ -127,6 +127,18 @@ TEST_F(MxhostTest, UsageErrors) {
     EXPECT_EQ(missing.status, 2);
 }
 
+// Modules are looked for in the -p folders, then MXHOST_PATH, then the build's.
+TEST_F(MxhostTest, SearchPathOrder) {
+    env_ = "env MXHOST_PATH=/env/one::/env/two";
+    MxhostResult r = run("new x nosuch~\n", "-p /p/one -p=/p/two");
+    EXPECT_EQ(r.status, 1);
+    std::string expected = "patch.mxs:1: no external \"nosuch~\" (looked for nosuch~.so in /p/one, "
+                           "/p/two, /env/one, /env/two, " MX_MODULE_DIR ")";
+    EXPECT_EQ(r.err, expected + "\n");
+    // The probe is still found on the default path behind them.
+    EXPECT_EQ(run("new a mxprobe~\n", "-p /p/one").status, 0);
+}
+
 TEST_F(MxhostTest, ScriptFromStandardInput) {
     MxhostResult r = run("new a mxprobe~\nprint a 0\nsend a 0 bang\nbogus\n", "", true);
     EXPECT_EQ(r.status, 1);
