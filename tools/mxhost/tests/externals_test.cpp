@@ -4,6 +4,9 @@
 
 #include <sndfile.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -126,6 +129,37 @@ TEST_F(MxhostTest, SelkinRepeatsThreeFrames) {
             ASSERT_EQ(out[i], expected) << chain << ", sample " << i;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every example in examples/ whose externals are built runs without an error.
+TEST_F(MxhostTest, ExamplesRun) {
+    const std::set<std::string> builtin = {"sig~", "sine~", "noise~", "ramp~", "wav~"};
+    int ran = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MXHOST_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".mxs") continue;
+        std::ifstream in(entry.path());
+        std::stringstream script;
+        script << in.rdbuf();
+        bool runnable = true;
+        std::istringstream lines(script.str());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string command, name, cls;
+            if (words >> command >> name >> cls && command == "new" && !builtin.count(cls) &&
+                !module_built(cls))
+                runnable = false;
+        }
+        if (!runnable) continue;
+        MxhostResult r = run(script.str(), "-o renders");
+        EXPECT_EQ(r.status, 0) << entry.path() << ": " << r.err;
+        EXPECT_EQ(r.err, "") << entry.path();
+        ++ran;
+    }
+    if (ran == 0) GTEST_SKIP() << "no example has its externals built";
 }
 
 } // namespace
