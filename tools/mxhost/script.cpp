@@ -15,8 +15,8 @@
 namespace mxhost {
 namespace {
 
-// Signal vectors per run chunk: recordings reach the disk after each chunk,
-// so memory stays small however long the run.
+// Samples per run chunk (whole vectors, at least one): recordings reach the
+// disk after each chunk, so memory stays small however long the run.
 constexpr long chunk_samples = 16384;
 
 volatile std::sig_atomic_t g_interrupted = 0;
