@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,14 @@ bool wav_load(t_wav* x, const std::string& path) {
     std::vector<double> interleaved;
     bool ok = info.channels > 0 && info.frames >= 0;
     if (ok) {
-        interleaved.resize(static_cast<std::size_t>(info.frames) *
-                           static_cast<std::size_t>(info.channels));
-        sf_count_t got = sf_readf_double(file, interleaved.data(), info.frames);
-        info.frames = got < 0 ? 0 : got;
+        try {
+            interleaved.resize(static_cast<std::size_t>(info.frames) *
+                               static_cast<std::size_t>(info.channels));
+            sf_count_t got = sf_readf_double(file, interleaved.data(), info.frames);
+            info.frames = got < 0 ? 0 : got;
+        } catch (const std::exception&) {
+            ok = false; // too large to hold
+        }
     }
     sf_close(file);
     if (!ok) {
