@@ -260,7 +260,8 @@ void Runner::cmd_record(const Words& w) {
     if (!recording_extension_known(name))
         throw ScriptError("cannot record into \"" + name + "\": the name must end in .wav or .txt");
     std::filesystem::path path(name);
-    if (path.is_relative()) path = std::filesystem::path(options_.out_dir) / path;
+    if (path.is_relative() && options_.out_dir != ".")
+        path = std::filesystem::path(options_.out_dir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     std::string key = std::filesystem::weakly_canonical(path, ec).string();

@@ -71,6 +71,46 @@ const ErrorCase error_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptErrors, ::testing::ValuesIn(error_cases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// Lines that are wrong in every way end the script with an error, never a crash.
+TEST_F(MxhostTest, GarbageNeverCrashes) {
+    const char* lines[] = {
+        "new",
+        "new x",
+        "new x ../mxprobe~",
+        "new x /etc/passwd",
+        "new x .",
+        "connect a",
+        "connect a 0 b 0 extra",
+        "connect a 99999999999999999999 b 0",
+        "connect a 1 b -1",
+        "send a",
+        "send a 0",
+        "send a -1 1",
+        "send a 4 nan",
+        "send a 3 99999999999999999999999",
+        "record a 1",
+        "record a 1 patch.mxs/y.wav",
+        "record a 1 .wav",
+        "assist a inlet",
+        "assist a inlet 99999999999",
+        "run 1e9s",
+        "run 0.0000001ms",
+        "run 10vv",
+        "run v",
+        "dsp now",
+        "disable",
+        "\xff\xfe\x01 \x7f",
+        "new \xc3\xa9 sig~ \xc3\xa9",
+    };
+    for (const char* line : lines) {
+        MxhostResult r = run(std::string("new a mxprobe~\nnew b sig~ 1\n") + line + "\n");
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << line << ": status " << r.status;
+        if (r.status == 1) {
+            EXPECT_EQ(r.err.rfind("patch.mxs:3: ", 0), 0u) << line << ": " << r.err;
+        }
+    }
+}
+
 TEST_F(MxhostTest, RefusedMessagesAreConsoleErrorsNotFatal) {
     MxhostResult r = run("new a mxprobe~\n"
                          "print a 0\n"
