@@ -264,7 +264,8 @@ void Runner::cmd_record(const Words& w) {
         path = std::filesystem::path(options_.out_dir) / path;
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::string key = std::filesystem::weakly_canonical(path, ec).string();
+    std::string key =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
     if (!recording_paths_.insert(key.empty() ? path.string() : key).second)
         throw ScriptError(path.string() + " is already being recorded");
     auto file = open_recording(path.string(), options_.chain.sample_rate);
