@@ -58,6 +58,8 @@ const ErrorCase error_cases[] = {
     {"RecordMessageOutlet", "record a 0 x.wav\n", 3, "carries messages: print it instead"},
     {"RecordUnknownType", "record a 1 x.mp3\n", 3, "must end in .wav or .txt"},
     {"RecordOneFileTwice", "record a 1 x.txt\nrecord b 1 x.txt\n", 4, "already being recorded"},
+    {"RecordOneFileByTwoNames", "record a 1 x.txt\nrecord b 1 ./sub/../x.txt\n", 4,
+     "already being recorded"},
     {"AssistWhat", "assist a middle 0\n", 3, "inlet or an outlet"},
     {"CreationArgumentOfWrongType", "new c mxprobe~ hello\n", 3, "could not be made"},
     {"ConstructorRefuses", "new c mxprobe~ -1\n", 3, "could not be made"},
