@@ -108,6 +108,10 @@ struct Session {
     ChainConfig config;
     bool disabled = false;
     int signal_inlets = 0;
+    // duvane~ promises finite output for input within -1..1 from a state that
+    // such input made: a loud vector may leave a huge finite state, from which
+    // the exact arithmetic may overflow. A chain build or "clear" restores it.
+    bool filter_tame = true;
 
     double effective_rate() const {
         return config.sample_rate <= 0.0 ? 44100.0 : config.sample_rate;
@@ -118,6 +122,7 @@ struct Session {
         config.sample_rate = in.pick(sample_rates);
         config.vector_size = in.pick(vector_sizes);
         config.in_place = in.u8() % 2;
+        filter_tame = true;
         // tivok~ has no 32-bit method: the host reports it and its outlet is silent.
         patch.dsp(config);
     }
@@ -138,15 +143,15 @@ struct Session {
         patch.run(1);
         std::vector<double> out = patch.take_recorded(obj, 0);
         if (disabled) return; // a disabled object leaves its vector as it was
-        check_vector(out, inputs, within_unit);
+        filter_tame = filter_tame && within_unit;
+        check_vector(out, inputs);
     }
 
-    void check_vector(const std::vector<double>& out, const std::vector<std::vector<double>>& in,
-                      bool within_unit) {
+    void check_vector(const std::vector<double>& out, const std::vector<std::vector<double>>& in) {
         const bool bits32 = config.width == ChainWidth::Bits32;
         for (std::size_t i = 0; i < out.size(); ++i) {
             double v = out[i];
-            if (kind == 0 && within_unit && effective_rate() >= 28800.0 && !std::isfinite(v))
+            if (kind == 0 && filter_tame && effective_rate() >= 28800.0 && !std::isfinite(v))
                 broken("duvane~ output " + std::to_string(v) + " for input within -1..1");
             if (kind == 2 && !is_tivok_level(v)) broken("tivok~ output " + std::to_string(v));
             if (kind == 3) {
@@ -182,7 +187,8 @@ struct Session {
         int argc = in.u8() % 5;
         for (int i = 0; i < argc; ++i)
             m.atoms.push_back(next_atom(in));
-        patch.send(obj, inlet, m); // refusals are fine; crashes are not
+        // Refusals are fine; crashes are not.
+        if (patch.send(obj, inlet, m) && m.selector == "clear") filter_tame = true;
     }
 };
 
