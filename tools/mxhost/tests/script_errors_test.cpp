@@ -16,6 +16,11 @@ struct ErrorCase {
     const char* args = "";
 };
 
+// Test listings show the case by its name.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const char* const two_probes = "new a mxprobe~\nnew b mxprobe~\n";
 
 class ScriptErrors : public MxhostTest, public ::testing::WithParamInterface<ErrorCase> {};

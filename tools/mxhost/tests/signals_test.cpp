@@ -16,6 +16,10 @@ struct ChainCase {
     long vector_size;
 };
 
+void PrintTo(const ChainCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Chains : public MxhostTest, public ::testing::WithParamInterface<ChainCase> {};
 
 TEST_P(Chains, SamplesFollowTheCords) {
