@@ -180,6 +180,18 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::list<std::vector<Samp
     return counts;
 }
 
+// An object that runs no perform routine gets outlet vectors of its own that
+// stay silent: an in-place outlet would otherwise pass its inlet through.
+template <class Sample>
+void silence_outlets(Chain& c, Node<Sample>& node, std::list<std::vector<Sample>>& pool) {
+    Object* obj = node.obj;
+    for (Sample*& v : node.outs)
+        v = new_vector(c, pool).data();
+    for (std::size_t k = 0, index = 0; index < obj->outlets.size(); ++index)
+        if (obj->outlets[index]->signal)
+            c.outlet_vector[{obj, static_cast<int>(index)}] = node.outs[k++];
+}
+
 void build_object32(Chain& c, Object* obj, const std::vector<SignalCord>& cords,
                     std::list<Feed>& feeds) {
     Node<float>& node = c.nodes32.emplace_back();
@@ -195,12 +207,7 @@ void build_object32(Chain& c, Object* obj, const std::vector<SignalCord>& cords,
     if (!dsp) {
         console_error(obj,
                       "no method for the 32-bit signal chain (\"dsp\"); its outlets are silent");
-        // An in-place outlet would otherwise pass its inlet through.
-        for (float*& v : node.outs)
-            v = new_vector(c, c.vectors32).data();
-        for (std::size_t k = 0, out_index = 0; out_index < obj->outlets.size(); ++out_index)
-            if (obj->outlets[out_index]->signal)
-                c.outlet_vector[{obj, static_cast<int>(out_index)}] = node.outs[k++];
+        silence_outlets(c, node, c.vectors32);
         return;
     }
     std::vector<t_signal> signals;
@@ -212,8 +219,10 @@ void build_object32(Chain& c, Object* obj, const std::vector<SignalCord>& cords,
     for (auto& s : signals)
         pointers.push_back(&s);
     pointers.push_back(nullptr);
+    const std::size_t words_before = c.words.size();
     reinterpret_cast<void (*)(void*, t_signal**, short*)>(dsp->fn)(obj->record, pointers.data(),
                                                                    counts.data());
+    if (c.words.size() == words_before) silence_outlets(c, node, c.vectors32);
 }
 
 void build_object64(Chain& c, Object* obj, const std::vector<SignalCord>& cords,
@@ -229,15 +238,13 @@ void build_object64(Chain& c, Object* obj, const std::vector<SignalCord>& cords,
     if (!dsp64) {
         console_error(obj,
                       "no method for the 64-bit signal chain (\"dsp64\"); its outlets are silent");
-        for (double*& v : node.outs)
-            v = new_vector(c, c.vectors64).data();
-        for (std::size_t k = 0, out_index = 0; out_index < obj->outlets.size(); ++out_index)
-            if (obj->outlets[out_index]->signal)
-                c.outlet_vector[{obj, static_cast<int>(out_index)}] = node.outs[k++];
+        silence_outlets(c, node, c.vectors64);
         return;
     }
+    const std::size_t steps_before = c.steps.size();
     reinterpret_cast<void (*)(void*, t_object*, short*, double, long, long)>(dsp64->fn)(
         obj->record, &c.dsp64.ob, counts.data(), c.config.sample_rate, c.n, 0);
+    if (c.steps.size() == steps_before) silence_outlets(c, node, c.vectors64);
 }
 
 } // namespace

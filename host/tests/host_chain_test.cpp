@@ -115,6 +115,7 @@ TEST(Chain, AChainWithoutDspAdd64IsReportedNotCalled) {
     patch.record(a, signal_outlet);
     mx::ChainConfig config;
     config.chain_without_dsp_add64 = true;
+    config.in_place = true; // the outlet must not pass the inlet through either
     patch.dsp(config);
     patch.run(1);
     auto lines = mx::console_lines();

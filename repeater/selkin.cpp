@@ -1,0 +1,121 @@
+// selkin~: repeats whole FFT frames as a running sample counter.
+// One signal inlet (fft~'s sync signal, and every message), one signal outlet.
+// The repeat logic lives in selkin_engine; this file binds it to the host.
+#include "max_api.h"
+#include "selkin_engine.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+// ---- record ----
+
+struct t_selkin {
+    t_pxobject x_obj;
+    t_selkin_engine x_engine;
+};
+
+static t_class* selkin_class = nullptr;
+
+// ---- constructor ----
+
+static t_selkin* selkin_new(t_atom_long repeat_count) {
+    auto* x = static_cast<t_selkin*>(object_alloc(selkin_class));
+    if (!x) return nullptr;
+    z_dsp_setup(&x->x_obj, 1);
+    outlet_new(x, "signal");
+    // The host allocates raw storage for the record; start the engine's
+    // atomics' lifetime here before anything touches them.
+    std::construct_at(&x->x_engine);
+    selkin_engine_init(&x->x_engine, repeat_count);
+    return x;
+}
+
+// ---- messages ----
+
+static void selkin_bang(t_selkin* x) {
+    selkin_engine_bang(&x->x_engine);
+}
+static void selkin_powerlock(t_selkin* x) {
+    selkin_engine_powerlock(&x->x_engine);
+}
+static void selkin_stop(t_selkin* x) {
+    selkin_engine_stop(&x->x_engine);
+}
+static void selkin_int(t_selkin* x, t_atom_long n) {
+    selkin_engine_int(&x->x_engine, n);
+}
+static void selkin_float(t_selkin* x, double f) {
+    selkin_engine_float(&x->x_engine, f);
+}
+
+static void selkin_assist(t_selkin*, void*, long direction, long index, char* text) {
+    if (index != 0) return;
+    if (direction == ASSIST_INLET)
+        std::snprintf(text, ASSIST_STRING_MAXSIZE,
+                      "(signal) Input from fft~, int Starts Repeating");
+    else if (direction == ASSIST_OUTLET)
+        std::snprintf(text, ASSIST_STRING_MAXSIZE, "(signal) Repeated Input or -1");
+}
+
+// ---- dsp methods ----
+
+static t_int* selkin_perform(t_int* w);
+static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double** outs, long,
+                             long frames, long, void*);
+
+static void selkin_dsp(t_selkin* x, t_signal** sp, short*) {
+    // A 32-bit chain starts the counter and the previous sample from zero.
+    selkin_engine_chain_reset(&x->x_engine);
+    dsp_add(selkin_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, sp[0]->s_n);
+}
+
+static void selkin_dsp64(t_selkin* x, t_object* dsp64, short*, double, long, long) {
+    t_symbol* add_name = gensym("dsp_add64");
+    const method add = object_method_direct_getmethod(dsp64, add_name);
+    auto* chain = static_cast<t_object*>(object_method_direct_getobject(dsp64, add_name));
+    if (!add || !chain) {
+        // Without the chain's routine the object cannot join the chain; say
+        // so (the host prefixes the class name) instead of calling nothing.
+        object_post(&x->x_obj.z_ob, "the 64-bit signal chain has no dsp_add64; not added to it");
+        return;
+    }
+    reinterpret_cast<t_dsp_add64>(add)(chain, &x->x_obj.z_ob, MX_PERFORM64(selkin_perform64), 0,
+                                       nullptr);
+}
+
+// ---- perform routines ----
+
+static t_int* selkin_perform(t_int* w) {
+    auto* x = reinterpret_cast<t_selkin*>(w[1]);
+    if (x->x_obj.z_disabled) return w + 5;
+    const auto* in = reinterpret_cast<const t_sample*>(w[2]);
+    auto* out = reinterpret_cast<t_sample*>(w[3]);
+    selkin_engine_block(&x->x_engine, in, out, static_cast<std::int32_t>(w[4]));
+    return w + 5;
+}
+
+static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double** outs, long,
+                             long frames, long, void*) {
+    if (x->x_obj.z_disabled) return;
+    selkin_engine_block(&x->x_engine, ins[0], outs[0], static_cast<std::int64_t>(frames));
+}
+
+// ---- setup ----
+
+MX_EXPORT void ext_main(void) {
+    t_class* c = class_new("selkin~", MX_NEW(selkin_new), reinterpret_cast<method>(&z_dsp_free),
+                           static_cast<long>(sizeof(t_selkin)), nullptr, A_DEFLONG, A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_dsp), "dsp", A_CANT, A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_dsp64), "dsp64", A_CANT, A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_assist), "assist", A_CANT, A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_bang), "bang", A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_powerlock), "powerlock", A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_stop), "stop", A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_int), "int", A_LONG, A_NOTHING);
+    class_addmethod(c, MX_METHOD(selkin_float), "float", A_FLOAT, A_NOTHING);
+    class_dspinit(c);
+    class_register(gensym("box"), c);
+    selkin_class = c;
+    object_post(nullptr, "selkin~ oct. 2021");
+}
