@@ -1,0 +1,26 @@
+// The runner's command line.
+#pragma once
+
+#include "mx_host.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mxhost {
+
+struct Options {
+    mx::ChainConfig chain;                // 64-bit chain, 44100 Hz, 64 samples by default
+    std::string out_dir = ".";            // where relative recording files go
+    std::vector<std::string> search_path; // -p dirs, then MXHOST_PATH, then the build's folder
+    std::string script;                   // a file, or "-" for standard input
+    bool stats = false;                   // report the rendering speed at the end
+};
+
+// Parses argv. On a usage error returns nullopt and sets `error`; for --help
+// returns nullopt with `error` empty.
+std::optional<Options> parse_options(int argc, char** argv, std::string& error);
+
+extern const char* const usage_text;
+
+} // namespace mxhost

@@ -1,0 +1,165 @@
+// The project's externals through the runner, against their worked examples.
+// Each test skips while its external is not built.
+#include "run_mxhost.h"
+
+#include <sndfile.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+#define REQUIRE_MODULE(name)                                                                       \
+    if (!module_built(name)) GTEST_SKIP() << name " is not built"
+
+// An impulse for wav~: 1, then zeros.
+void write_impulse(const std::filesystem::path& path, int frames) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<double> samples(static_cast<std::size_t>(frames), 0.0);
+    samples[0] = 1.0;
+    sf_write_double(f, samples.data(), frames);
+    sf_close(f);
+}
+
+// duvane~ 1000 0.5 at 44100 Hz, input 1 followed by zeros, in each mode.
+TEST_F(MxhostTest, DuvaneWorkedExample) {
+    REQUIRE_MODULE("duvane~");
+    write_impulse(file("impulse.wav"), 64);
+    const double expected[4][4] = {
+        {0.002346553600017526, 0.01261049820566117, 0.026285959357116584, 0.04084679171081388},
+        {0.44409463105312946, 0.19701798838038168, 0.05907821685966992, -0.018924206854365654},
+        {0.0645762991997495, 0.09356605773979959, 0.10265098685013495, 0.10044150170491009},
+        {0.44644118465314697, 0.20962848658604286, 0.0853641762167865, 0.021922584856448227},
+    };
+    for (int mode = 0; mode < 4; ++mode) {
+        MxhostResult r = run("new in wav~ impulse.wav\n"
+                             "new f duvane~ 1000 0.5\n"
+                             "connect in 0 f 0\n"
+                             "send f 0 " +
+                             std::to_string(mode) +
+                             "\n"
+                             "record f 0 out.txt\n"
+                             "run 1v\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<double> out = read_txt("out.txt");
+        ASSERT_EQ(out.size(), 64u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[static_cast<std::size_t>(i)], expected[mode][i])
+                << "mode " << mode << " sample " << i;
+    }
+}
+
+TEST_F(MxhostTest, DuvaneArgumentErrorsGoToTheConsole) {
+    REQUIRE_MODULE("duvane~");
+    MxhostResult r = run("new f duvane~ 1000 1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "console: duvane~: expected float for param 2 (resonance)\n");
+}
+
+// "in2" 15, then "int" 4, before audio: 0.46875, 0, 0.46875, 0, ...
+TEST_F(MxhostTest, TivokToneExample) {
+    REQUIRE_MODULE("tivok~");
+    MxhostResult r = run("new t tivok~\n"
+                         "send t 2 15\n"
+                         "send t 0 4\n"
+                         "record t 0 out.txt\n"
+                         "run 1v\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "console: tivok~ (back in the game, zorq!)\n");
+    std::vector<double> out = read_txt("out.txt");
+    ASSERT_EQ(out.size(), 64u);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], i % 2 == 0 ? 0.46875 : 0.0) << "sample " << i;
+}
+
+TEST_F(MxhostTest, TivokHasNo32BitChain) {
+    REQUIRE_MODULE("tivok~");
+    MxhostResult r = run("new t tivok~\nrun 1v\n", "--chain 32");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("patch.mxs:2: t (tivok~), made on line 1, has no method for the 32-bit "
+                          "signal chain",
+                          0),
+              0u)
+        << r.err;
+}
+
+TEST_F(MxhostTest, MoirelsFirstBang) {
+    REQUIRE_MODULE("moirels");
+    MxhostResult r = run("new m moirels\nprint m 0\nsend m 0 bang\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = r.out_lines();
+    ASSERT_EQ(lines.size(), 52u); // the banner, 50 lists, 0
+    EXPECT_EQ(lines[0], "console: moirels by tobrin");
+    EXPECT_EQ(lines[1], "m 0: 1 0 0 208");
+    EXPECT_EQ(lines[2], "m 0: 2 0 0 100");
+    EXPECT_EQ(lines[3], "m 0: 1 0 1 100");
+    EXPECT_EQ(lines[49], "m 0: 1 4 4 1200");
+    EXPECT_EQ(lines[50], "m 0: 2 4 4 100");
+    EXPECT_EQ(lines[51], "m 0: 0");
+}
+
+// Armed with 3 frames of 100 samples: -1 until the frame start at sample 200,
+// the counter for three frames, -0.1 at sample 500, then -1.
+TEST_F(MxhostTest, SelkinRepeatsThreeFrames) {
+    REQUIRE_MODULE("selkin~");
+    for (const char* chain : {"--chain 64", "--chain 32", "--chain 64 --inplace --vectorsize 7"}) {
+        MxhostResult r = run("new sync ramp~ 100\n"
+                             "new rep selkin~ 3\n"
+                             "connect sync 0 rep 0\n"
+                             "record rep 0 out.txt\n"
+                             "run 192\n"
+                             "send rep 0 bang\n"
+                             "run 448\n",
+                             chain);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<double> out = read_txt("out.txt");
+        ASSERT_GE(out.size(), 640u) << chain;
+        bool bits32 = std::string(chain).find("32") != std::string::npos;
+        for (std::size_t i = 0; i < 640; ++i) {
+            double expected = -1.0;
+            if (i >= 200 && i < 500) expected = static_cast<double>(i - 200);
+            if (i == 500) expected = bits32 ? static_cast<double>(-0.1f) : -0.1;
+            ASSERT_EQ(out[i], expected) << chain << ", sample " << i;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every example in examples/ whose externals are built runs without an error.
+TEST_F(MxhostTest, ExamplesRun) {
+    const std::set<std::string> builtin = {"sig~", "sine~", "noise~", "ramp~", "wav~"};
+    int ran = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(MXHOST_EXAMPLES_DIR)) {
+        if (entry.path().extension() != ".mxs") continue;
+        std::ifstream in(entry.path());
+        std::stringstream script;
+        script << in.rdbuf();
+        bool runnable = true;
+        std::istringstream lines(script.str());
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string command, name, cls;
+            if (words >> command >> name >> cls && command == "new" && !builtin.count(cls) &&
+                !module_built(cls))
+                runnable = false;
+        }
+        if (!runnable) continue;
+        MxhostResult r = run(script.str(), "-o renders");
+        EXPECT_EQ(r.status, 0) << entry.path() << ": " << r.err;
+        EXPECT_EQ(r.err, "") << entry.path();
+        ++ran;
+    }
+    if (ran == 0) GTEST_SKIP() << "no example has its externals built";
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// Runs the real mxhost binary on a script in a fresh folder of its own and
+// reads back what it wrote: exit status, standard output and error, files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct MxhostResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+    // The lines of standard output, for exact comparisons.
+    std::vector<std::string> out_lines() const;
+};
+
+struct WavContents {
+    bool ok = false;
+    int sample_rate = 0;
+    int channels = 0;
+    int format = 0;
+    std::vector<double> samples;
+};
+
+class MxhostTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes `script` to patch.mxs in the test's folder and runs
+    // "mxhost ARGS patch.mxs" there (or feeds the script on standard input
+    // with "mxhost ARGS -").
+    // `script_name` names the file given to mxhost (patch.mxs is always written).
+    MxhostResult run(const std::string& script, const std::string& args = "",
+                     bool via_stdin = false, const std::string& script_name = "patch.mxs");
+
+    std::filesystem::path file(const std::string& name) const { return dir_ / name; }
+    // One number per line, as "record ... FILE.txt" writes them.
+    std::vector<double> read_txt(const std::string& name) const;
+    WavContents read_wav(const std::string& name) const;
+
+    // Whether an external module is built (the end-to-end tests of each
+    // external skip until it is).
+    static bool module_built(const std::string& class_name);
+
+    std::filesystem::path dir_;
+    // How mxhost's environment is set: by default without MXHOST_PATH.
+    std::string env_ = "env -u MXHOST_PATH";
+};

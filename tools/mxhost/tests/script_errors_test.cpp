@@ -1,0 +1,197 @@
+// Bad scripts end with "patch.mxs:LINE: what is wrong" on standard error and
+// a non-zero exit status, never a crash; refused messages are only console
+// errors. The probe external's outlet 0 carries messages, outlet 1 a signal;
+// its inlets 0 and 1 take signals, 3 and 4 only numbers.
+#include "run_mxhost.h"
+
+#include <sndfile.h>
+
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    const char* script;
+    int line;
+    const char* message; // a part of the error text
+    const char* args = "";
+};
+
+// Test listings show the case by its name.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const two_probes = "new a mxprobe~\nnew b mxprobe~\n";
+
+class ScriptErrors : public MxhostTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ScriptErrors, NameTheLineAndFail) {
+    const ErrorCase& c = GetParam();
+    MxhostResult r = run(std::string(two_probes) + c.script, c.args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string expected = "patch.mxs:" + std::to_string(c.line) + ": ";
+    EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // One error, and the lines after it were not carried out.
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.out.find("after"), std::string::npos) << r.out;
+}
+
+const ErrorCase error_cases[] = {
+    {"UnknownCommand", "frobnicate a\nassist a inlet 0 after\n", 3,
+     "unknown command \"frobnicate\""},
+    {"UnknownObject", "send nobody 0 1\n", 3, "no object named \"nobody\""},
+    {"ClassNotFound", "new c nosuch~ 1 2\n", 3, "no external \"nosuch~\""},
+    {"NameTaken", "# a comment\nnew a sig~ 1\n", 4,
+     "an object named \"a\" exists already (line 1)"},
+    {"NoSuchInlet", "connect a 0 b 9\n", 3, "b (mxprobe~) has no inlet 9 (it has 5)"},
+    {"NoSuchInletForSend", "send b 5 1\n", 3, "b (mxprobe~) has no inlet 5"},
+    {"InletNeverMade", "connect a 0 b 2\n", 3, "mxprobe~ has no inlet 2"},
+    {"NoSuchOutlet", "connect a 2 b 0\n", 3, "a (mxprobe~) has no outlet 2 (it has 2)"},
+    {"NegativeOutlet", "print a -1\n", 3, "has no outlet -1"},
+    {"NotANumber", "connect a one b 0\n", 3, "\"one\" is not an outlet number"},
+    {"SignalIntoMessageInlet", "connect a 1 b 3\n", 3,
+     "outlet 1 of a (mxprobe~) carries a signal, but inlet 3 of b (mxprobe~) takes no signal"},
+    {"CycleOfTwo", "connect a 1 b 0\nconnect b 1 a 1\n", 4, "cycle of signal cords: b -> a -> b"},
+    {"CycleOfOne", "connect a 1 a 0\n", 3, "cycle of signal cords: a -> a"},
+    {"BadDurationUnit", "run 2x\n", 3, "\"2x\" is not a duration"},
+    {"NegativeDuration", "run -5\n", 3, "\"-5\" is not a duration"},
+    {"FractionOfASample", "run 1.5\n", 3, "\"1.5\" is not a duration"},
+    {"EmptySeconds", "run s\n", 3, "\"s\" is not a duration"},
+    {"FarTooLong", "run 99999999999999v\n", 3, "is not a duration"},
+    {"RunWithoutDuration", "run\n", 3, "expected: run DURATION"},
+    {"PrintSignalOutlet", "print a 1\n", 3, "carries a signal: record it instead"},
+    {"RecordMessageOutlet", "record a 0 x.wav\n", 3, "carries messages: print it instead"},
+    {"RecordUnknownType", "record a 1 x.mp3\n", 3, "must end in .wav or .txt"},
+    {"RecordOneFileTwice", "record a 1 x.txt\nrecord b 1 x.txt\n", 4, "already being recorded"},
+    {"RecordOneFileByTwoNames", "record a 1 x.txt\nrecord b 1 ./sub/../x.txt\n", 4,
+     "already being recorded"},
+    {"AssistWhat", "assist a middle 0\n", 3, "inlet or an outlet"},
+    {"CreationArgumentOfWrongType", "new c mxprobe~ hello\n", 3, "could not be made"},
+    {"ConstructorRefuses", "new c mxprobe~ -1\n", 3, "could not be made"},
+    {"No32BitMethod", "new only mxonly64~\nrun 10v\n", 4,
+     "only (mxonly64~), made on line 3, has no method for the 32-bit signal chain (\"dsp\")",
+     "--chain 32"},
+    {"No32BitMethodAtDsp", "new only mxonly64~\ndsp\n", 4, "has no method for the 32-bit",
+     "--chain 32"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptErrors, ::testing::ValuesIn(error_cases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Lines that are wrong in every way end the script with an error, never a crash.
+TEST_F(MxhostTest, GarbageNeverCrashes) {
+    const char* lines[] = {
+        "new",
+        "new x",
+        "new x ../mxprobe~",
+        "new x /etc/passwd",
+        "new x .",
+        "connect a",
+        "connect a 0 b 0 extra",
+        "connect a 99999999999999999999 b 0",
+        "connect a 1 b -1",
+        "send a",
+        "send a 0",
+        "send a -1 1",
+        "send a 4 nan",
+        "send a 3 99999999999999999999999",
+        "record a 1",
+        "record a 1 patch.mxs/y.wav",
+        "record a 1 .wav",
+        "assist a inlet",
+        "assist a inlet 99999999999",
+        "run 1e9s",
+        "run 0.0000001ms",
+        "run 10vv",
+        "run v",
+        "dsp now",
+        "disable",
+        "\xff\xfe\x01 \x7f",
+        "new \xc3\xa9 sig~ \xc3\xa9",
+    };
+    for (const char* line : lines) {
+        MxhostResult r = run(std::string("new a mxprobe~\nnew b sig~ 1\n") + line + "\n");
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << line << ": status " << r.status;
+        if (r.status == 1) {
+            EXPECT_EQ(r.err.rfind("patch.mxs:3: ", 0), 0u) << line << ": " << r.err;
+        }
+    }
+}
+
+TEST_F(MxhostTest, RefusedMessagesAreConsoleErrorsNotFatal) {
+    MxhostResult r = run("new a mxprobe~\n"
+                         "print a 0\n"
+                         "send a 0 nosuch 1\n"
+                         "send a 3 hello\n"
+                         "send a 0 gimme 1 2.5 foo\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out_lines(),
+              (std::vector<std::string>{"console: mxprobe~ loaded",
+                                        "console: error: mxprobe~: no method for \"nosuch\"",
+                                        "console: error: mxprobe~: inlet 3 takes only numbers, "
+                                        "not \"hello\"",
+                                        "a 0: 1 2.5 foo"}));
+}
+
+TEST_F(MxhostTest, NonSignalObjectCannotBeDisabled) {
+    MxhostResult r = run("new a mxprobe~\nnew m moirels\ndisable m\n");
+    if (!module_built("moirels")) GTEST_SKIP() << "moirels is not built";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("patch.mxs:3: m (moirels) is not a signal object"), std::string::npos)
+        << r.err;
+}
+
+// The recording written before an error is a whole, readable WAV file.
+TEST_F(MxhostTest, WavFilesAreValidAfterAnError) {
+    for (const char* chain : {"--chain 32", "--chain 64"}) {
+        MxhostResult r = run("new s sig~ 0.25\n"
+                             "record s 0 before.wav\n"
+                             "run 1000\n"
+                             "connect s 0 s 0\n",
+                             chain);
+        EXPECT_EQ(r.status, 1) << chain;
+        WavContents w = read_wav("before.wav");
+        ASSERT_TRUE(w.ok) << chain;
+        EXPECT_EQ(w.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_EQ(w.sample_rate, 44100);
+        EXPECT_EQ(w.channels, 1);
+        ASSERT_EQ(w.samples.size(), 1024u); // 16 vectors of 64
+        for (double v : w.samples)
+            ASSERT_EQ(v, 0.25);
+    }
+}
+
+TEST_F(MxhostTest, UsageErrors) {
+    const char* bad[] = {"--vectorsize 0", "--vectorsize 4097", "--chain 16", "--samplerate -1",
+                         "--samplerate x", "--nonsense",        "-o"};
+    for (const char* args : bad) {
+        MxhostResult r = run("new s sig~ 1\n", args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("usage: mxhost"), std::string::npos) << args;
+    }
+    MxhostResult missing = run("", "", false, "no-such-script.mxs");
+    EXPECT_EQ(missing.status, 2);
+}
+
+// Modules are looked for in the -p folders, then MXHOST_PATH, then the build's.
+TEST_F(MxhostTest, SearchPathOrder) {
+    env_ = "env MXHOST_PATH=/env/one::/env/two";
+    MxhostResult r = run("new x nosuch~\n", "-p /p/one -p=/p/two");
+    EXPECT_EQ(r.status, 1);
+    std::string expected = "patch.mxs:1: no external \"nosuch~\" (looked for nosuch~.so in /p/one, "
+                           "/p/two, /env/one, /env/two, " MX_MODULE_DIR ")";
+    EXPECT_EQ(r.err, expected + "\n");
+    // The probe is still found on the default path behind them.
+    EXPECT_EQ(run("new a mxprobe~\n", "-p /p/one").status, 0);
+}
+
+TEST_F(MxhostTest, ScriptFromStandardInput) {
+    MxhostResult r = run("new a mxprobe~\nprint a 0\nsend a 0 bang\nbogus\n", "", true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out_lines(), (std::vector<std::string>{"console: mxprobe~ loaded", "a 0: 1"}));
+    EXPECT_EQ(r.err.rfind("stdin:4: unknown command \"bogus\"", 0), 0u) << r.err;
+}
+
+} // namespace
