@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds (Release) and runs every benchmark: the host's message dispatch, each
+# external's kernels and host paths, and mxhost rendering each example.
+# Not part of the tests: figures depend on the machine and its load.
+#   scripts/bench.sh [FILTER]   (a regular expression over benchmark names)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+filter=${1:-.}
+BUILD_TYPE=Release BUILD_DIR=$build "$root/scripts/build.sh" -DMX_BENCHMARKS=ON >/dev/null
+for bench in bench/bench_host filter/duvane_bench tia/bench_tivok repeater/selkin_bench \
+             automaton/moirels_bench; do
+  [ -x "$build/$bench" ] || continue
+  echo "== $bench"
+  "$build/$bench" --benchmark_filter="$filter" --benchmark_min_time=0.2
+done
+echo "== mxhost: each example"
+for script in "$root"/examples/*.mxs; do
+  out=$(mktemp -d)
+  "$build/bin/mxhost" --stats -o "$out" "$script" 2>&1 >/dev/null | sed "s|^|$(basename "$script"): |"
+  rm -rf "$out"
+done
