@@ -4,6 +4,7 @@
 # New inputs go to a scratch folder; an input that breaks a bound is saved
 # under build-fuzz/ and fails the run (keep it in fuzz/regressions/).
 # usage: scripts/fuzz.sh [SECONDS]   (default 90)
+# Inputs are at most 256 bytes: a session of up to 64 operations.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-90}
@@ -16,5 +17,5 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/fuzz/fuzz_externals" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+"$build/fuzz/fuzz_externals" -max_total_time="$seconds" -max_len=256 -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$build/" "$scratch" "$root/fuzz/corpus" "$root/fuzz/regressions"
