@@ -40,33 +40,49 @@ bool valid_type_list(const std::vector<int>& types) {
     return true;
 }
 
-mx::Message message_from_atoms(t_symbol* s, short argc, const t_atom* argv) {
-    mx::Message m;
-    m.selector = s ? s->s_name : "list";
-    for (short i = 0; i < argc; ++i) {
-        const t_atom& a = argv[i];
-        if (a.a_type == A_LONG)
-            m.atoms.push_back(mx::Atom::of(a.a_w.w_long));
-        else if (a.a_type == A_FLOAT)
-            m.atoms.push_back(mx::Atom::of(a.a_w.w_float));
-        else if (a.a_type == A_SYM && a.a_w.w_sym)
-            m.atoms.push_back(mx::Atom::of(std::string(a.a_w.w_sym->s_name)));
-    }
-    return m;
-}
-
 // Message cords can form loops; the host stops a runaway chain of deliveries
 // instead of overflowing the stack.
 constexpr int max_delivery_depth = 256;
 thread_local int g_delivery_depth = 0;
 
-void deliver(void* outlet, const mx::Message& m) {
+// One message buffer per delivery depth, kept from call to call: an outlet
+// call builds its message without touching the heap once the buffers have
+// grown to size. A delivery that leads to another gets the next buffer.
+mx::Message& message_buffer(int depth) {
+    thread_local std::vector<mx::Message> buffers(max_delivery_depth);
+    return buffers[static_cast<std::size_t>(depth)];
+}
+
+void set_atom(mx::Atom& out, const t_atom& a) {
+    out.l = 0;
+    out.f = 0.0;
+    out.s.clear();
+    if (a.a_type == A_LONG) {
+        out.type = mx::Atom::Type::Long;
+        out.l = a.a_w.w_long;
+    } else if (a.a_type == A_FLOAT) {
+        out.type = mx::Atom::Type::Float;
+        out.f = a.a_w.w_float;
+    } else {
+        out.type = mx::Atom::Type::Symbol;
+        out.s = a.a_w.w_sym ? a.a_w.w_sym->s_name : "";
+    }
+}
+
+// Delivers `selector` with the atoms to whatever the outlet reaches, before
+// returning: watchers first, then the inlets its cords lead to.
+void deliver(void* outlet, const char* selector, short argc, const t_atom* argv) {
     auto* out = static_cast<rt::Outlet*>(outlet);
     if (!out) return;
     if (g_delivery_depth >= max_delivery_depth) {
         rt::console_error(out->owner, "stack overflow: a loop of message cords was stopped");
         return;
     }
+    mx::Message& m = message_buffer(g_delivery_depth);
+    m.selector.assign(selector);
+    m.atoms.resize(static_cast<std::size_t>(argc < 0 ? 0 : argc));
+    for (std::size_t i = 0; i < m.atoms.size(); ++i)
+        set_atom(m.atoms[i], argv[i]);
     ++g_delivery_depth;
     for (const auto& watch : out->watchers)
         watch(m);
@@ -183,12 +199,14 @@ void* intout(void* x) {
 }
 
 void* outlet_int(void* outlet, t_atom_long n) {
-    deliver(outlet, mx::Message{"int", {mx::Atom::of(n)}});
+    t_atom a{};
+    atom_setlong(&a, n);
+    deliver(outlet, "int", 1, &a);
     return nullptr;
 }
 
 void* outlet_list(void* outlet, t_symbol* s, short argc, t_atom* argv) {
-    deliver(outlet, message_from_atoms(s, argc, argv));
+    deliver(outlet, s ? s->s_name : "list", argc, argv);
     return nullptr;
 }
 
