@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the examples need,
 # when they are missing. Needs root (or sudo) only when something is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
+packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
           libsndfile1-dev sox)
 missing=()
 for p in "${packages[@]}"; do
