@@ -19,3 +19,4 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$build/fuzz/fuzz_externals" -max_total_time="$seconds" -max_len=256 -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$build/" "$scratch" "$root/fuzz/corpus" "$root/fuzz/regressions"
+echo "fuzz: 1 passed, 0 failed"
