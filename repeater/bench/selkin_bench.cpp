@@ -1,6 +1,9 @@
 // The repeat engine per 64-sample vector in each state, beside a plain fill
-// and a plain copy of the same vector measured in the same run. Counters:
+// and a plain copy of the same vector measured in the same run. Engine and
+// baselines are each one call into another translation unit per vector, with
+// the vector size passed at run time (see selkin_bench_plain.cpp). Counters:
 // ns_per_sample.
+#include "selkin_bench_plain.h"
 #include "selkin_engine.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -27,7 +31,28 @@ void per_sample(benchmark::State& state) {
 template <class T> void BM_PlainFill(benchmark::State& state) {
     std::vector<T> out(vector_size);
     for (auto _ : state) {
+        selkin_plain_fill(out.data(), static_cast<Count<T>>(vector_size));
+        benchmark::ClobberMemory();
+    }
+    per_sample(state);
+}
+
+// The same fill and copy written in the benchmark loop, where the compiler
+// sees the vector size and may inline and specialise them: shown for
+// reference only, the ratios are taken against the calls above.
+template <class T> void BM_PlainFillInlined(benchmark::State& state) {
+    std::vector<T> out(vector_size);
+    for (auto _ : state) {
         std::fill(out.begin(), out.end(), static_cast<T>(-1));
+        benchmark::ClobberMemory();
+    }
+    per_sample(state);
+}
+
+template <class T> void BM_PlainCopyInlined(benchmark::State& state) {
+    std::vector<T> in(vector_size, static_cast<T>(3)), out(vector_size);
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), vector_size * sizeof(T));
         benchmark::ClobberMemory();
     }
     per_sample(state);
@@ -36,7 +61,7 @@ template <class T> void BM_PlainFill(benchmark::State& state) {
 template <class T> void BM_PlainCopy(benchmark::State& state) {
     std::vector<T> in(vector_size, static_cast<T>(3)), out(vector_size);
     for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), vector_size * sizeof(T));
+        selkin_plain_copy(in.data(), out.data(), static_cast<Count<T>>(vector_size));
         benchmark::ClobberMemory();
     }
     per_sample(state);
@@ -95,10 +120,23 @@ template <class T> void BM_Counting(benchmark::State& state) {
     run_engine(state, e, input, true);
 }
 
+// Counting with a signal that never falls: no frame boundary at all.
+template <class T> void BM_CountingNoBoundary(benchmark::State& state) {
+    t_selkin_engine e;
+    selkin_engine_init(&e, 0);
+    selkin_engine_int(&e, std::int64_t{1} << 40);
+    e.waiting = 0;
+    run_engine(state, e, std::vector<T>(512 * 8, static_cast<T>(1)), true);
+}
+
 BENCHMARK_TEMPLATE(BM_PlainFill, float);
 BENCHMARK_TEMPLATE(BM_PlainFill, double);
 BENCHMARK_TEMPLATE(BM_PlainCopy, float);
 BENCHMARK_TEMPLATE(BM_PlainCopy, double);
+BENCHMARK_TEMPLATE(BM_PlainFillInlined, float);
+BENCHMARK_TEMPLATE(BM_PlainFillInlined, double);
+BENCHMARK_TEMPLATE(BM_PlainCopyInlined, float);
+BENCHMARK_TEMPLATE(BM_PlainCopyInlined, double);
 BENCHMARK_TEMPLATE(BM_Idle, float);
 BENCHMARK_TEMPLATE(BM_Idle, double);
 BENCHMARK_TEMPLATE(BM_PassThrough, float);
@@ -107,5 +145,7 @@ BENCHMARK_TEMPLATE(BM_Waiting, float);
 BENCHMARK_TEMPLATE(BM_Waiting, double);
 BENCHMARK_TEMPLATE(BM_Counting, float);
 BENCHMARK_TEMPLATE(BM_Counting, double);
+BENCHMARK_TEMPLATE(BM_CountingNoBoundary, float);
+BENCHMARK_TEMPLATE(BM_CountingNoBoundary, double);
 
 } // namespace
