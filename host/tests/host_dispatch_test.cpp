@@ -118,6 +118,13 @@ TEST_F(Dispatch, OutletsDeliverBeforeTheCallReturns) {
     EXPECT_EQ(seen.back(), "1 0 0 208");
 }
 
+TEST_F(Dispatch, ALoopOfMessageCordsIsStopped) {
+    patch.connect(obj, 0, obj, 0); // every "echo" it sends comes back and is sent again
+    patch.send(obj, 0, "echo 1 2");
+    EXPECT_TRUE(last_console_error_contains("a loop of message cords was stopped"));
+    EXPECT_EQ(rec()->calls, 257); // the first call and 256 nested deliveries
+}
+
 TEST_F(Dispatch, AssistWritesOnlyWhatTheObjectWrites) {
     auto in0 = patch.assist(obj, ASSIST_INLET, 0);
     EXPECT_TRUE(in0.written);

@@ -59,6 +59,12 @@ static void probe_gimme(t_probe* x, t_symbol*, long argc, t_atom* argv) {
     outlet_list(x->msg_out, nullptr, static_cast<short>(argc < 4 ? argc : 4), x->args);
 }
 
+// Sends "echo" with its atoms on: a cord back into the probe makes a loop.
+static void probe_echo(t_probe* x, t_symbol* s, long argc, t_atom* argv) {
+    ++x->calls;
+    outlet_list(x->msg_out, s, static_cast<short>(argc < 4 ? argc : 4), argv);
+}
+
 static void probe_bang(t_probe* x) {
     ++x->calls;
     outlet_int(x->msg_out, x->calls);
@@ -119,6 +125,7 @@ MX_EXPORT void ext_main(void) {
     class_addmethod(c, MX_METHOD(probe_set), "set", A_LONG, A_FLOAT, A_SYM, 0);
     class_addmethod(c, MX_METHOD(probe_gain), "gain", A_DEFFLOAT, 0);
     class_addmethod(c, MX_METHOD(probe_gimme), "gimme", A_GIMME, 0);
+    class_addmethod(c, MX_METHOD(probe_echo), "echo", A_GIMME, 0);
     class_addmethod(c, MX_METHOD(probe_bang), "bang", 0);
     class_dspinit(c);
     class_register(gensym("box"), c);
