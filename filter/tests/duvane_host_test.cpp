@@ -335,6 +335,11 @@ TEST(DuvaneHost, MessagesWhileTheChainRuns) {
     ASSERT_EQ(out.size(), 64u * static_cast<std::size_t>(vectors));
     for (double y : out)
         ASSERT_TRUE(std::isfinite(y));
+    // The parameters are those of the last messages, as if applied in order.
+    const duvane_state& f = filter_of(p, obj);
+    EXPECT_EQ(f.freq.load(), 200.0 + (3999 % 50) * 100.0);
+    EXPECT_EQ(f.q.load(), 0.9);
+    EXPECT_EQ(f.mode.load(), 3999 % 4);
 }
 
 TEST(DuvaneHost, NonPositiveSampleRateFallsBackTo44100) {

@@ -285,6 +285,13 @@ TEST_P(SelkinHost, MessagesWhileAudioRuns) {
     const double marker = marker_of(GetParam());
     for (double v : out)
         ASSERT_TRUE(v == -1.0 || v == marker || (v >= 0.0 && v == std::floor(v))) << v;
+    // The fields are those of the messages applied in order: the last one
+    // (-1.5) stopped, and the last positive count was 2.5, truncated.
+    const t_selkin_engine& e = rig.engine();
+    EXPECT_EQ(e.repeat_count.load(), 2);
+    EXPECT_EQ(e.frames_left.load(), 0);
+    EXPECT_EQ(e.pass_through.load(), 0);
+    EXPECT_EQ(e.waiting.load(), 0);
 }
 
 } // namespace
