@@ -121,10 +121,11 @@ std::int64_t subharmonic_search(std::int64_t base, std::int64_t target, std::int
         const std::int64_t smallest = base / last_k; // every candidate is above target
         return nearer(base, target, smallest, false, 0);
     }
-    // First k whose quotient is at or below target.
-    const std::int64_t k_cross = base / (target + 1) + 1; // >= 2, as base > target
-    if (k_cross > last_k) return nearer(base, target, base / last_k, false, 0);
-    return nearer(base, target, base / (k_cross - 1), true, base / k_cross);
+    // The first k whose quotient is at or below target is q + 1 (q >= 1, as
+    // base > target); q + 1 itself may not fit when q is the largest integer.
+    const std::int64_t q = base / (target + 1);
+    if (q >= last_k) return nearer(base, target, base / last_k, false, 0);
+    return nearer(base, target, base / q, true, base / (q + 1));
 }
 
 std::int64_t step_amplitude(std::int64_t left, std::int64_t own, std::int64_t right, double damp,

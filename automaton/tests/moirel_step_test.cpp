@@ -126,6 +126,10 @@ TEST(FindHarmonic, HugeLimitsAnswer) {
     EXPECT_EQ(find_harmonic(i64min, 3, i64max), 0);
     EXPECT_EQ(find_harmonic(0, 3, i64max), 0);
     EXPECT_EQ(find_harmonic(2, 1000001, i64max), 1000000) << "even base: odd targets unreachable";
+    // The largest base over target 0: the first quotient at or below 0 lies
+    // past every k (found by fuzzing, where it once overflowed).
+    EXPECT_EQ(find_harmonic(i64max, 0, i64max), 1);
+    EXPECT_EQ(find_harmonic(i64max, 0, 7), i64max) << "no quotient within the cut-off";
 }
 
 TEST(TruncSaturate, DefinedForEveryDouble) {
