@@ -4,6 +4,8 @@
 # New inputs go to a scratch folder; an input that breaks a bound is saved
 # under build-fuzz/ and fails the run (keep it in fuzz/regressions/).
 # usage: scripts/fuzz.sh [SECONDS]   (default 90)
+# The seed is fixed (MX_FUZZ_SEED, default 1) so that a run is repeatable and
+# CI explores the same inputs from the same corpus; set another to explore.
 # Inputs are at most 256 bytes: a session of up to 64 operations.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +19,6 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/fuzz/fuzz_externals" -max_total_time="$seconds" -max_len=256 -timeout=10 -print_final_stats=1 \
+"$build/fuzz/fuzz_externals" -max_total_time="$seconds" -seed="${MX_FUZZ_SEED:-1}" -max_len=256 -timeout=10 -print_final_stats=1 \
   -artifact_prefix="$build/" "$scratch" "$root/fuzz/corpus" "$root/fuzz/regressions"
 echo "fuzz: 1 passed, 0 failed"
