@@ -126,7 +126,6 @@ class Patch {
     const std::vector<double>& recorded(Object* src, int outlet) const;
     // Hands over the samples recorded so far on an outlet and starts afresh.
     std::vector<double> take_recorded(Object* src, int outlet);
-    void clear_recordings();
 
     void set_disabled(Object* obj, bool disabled);
 
@@ -135,7 +134,6 @@ class Patch {
     void dsp(const ChainConfig& config);
     // Processes `vectors` signal vectors (builds the chain first if needed).
     void run(long vectors);
-    const ChainConfig& chain_config() const;
 
     // A real audio thread: runs vectors one after another until stop_audio()
     // (or until `max_vectors` have run, when it is not negative), while this

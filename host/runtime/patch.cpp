@@ -137,21 +137,20 @@ void Patch::record(Object* src, int outlet) {
     impl_->recordings.push_back({src, outlet, {}});
 }
 
+rt::Recording* Patch::Impl::recording(Object* src, int outlet) {
+    for (auto& r : recordings)
+        if (r.src == src && r.outlet == outlet) return &r;
+    return nullptr;
+}
+
 const std::vector<double>& Patch::recorded(Object* src, int outlet) const {
-    for (auto& r : impl_->recordings)
-        if (r.src == src && r.outlet == outlet) return r.samples;
+    if (rt::Recording* r = impl_->recording(src, outlet)) return r->samples;
     throw HostError("outlet " + std::to_string(outlet) + " is not recorded");
 }
 
 std::vector<double> Patch::take_recorded(Object* src, int outlet) {
-    for (auto& r : impl_->recordings)
-        if (r.src == src && r.outlet == outlet) return std::exchange(r.samples, {});
+    if (rt::Recording* r = impl_->recording(src, outlet)) return std::exchange(r->samples, {});
     throw HostError("outlet " + std::to_string(outlet) + " is not recorded");
-}
-
-void Patch::clear_recordings() {
-    for (auto& r : impl_->recordings)
-        r.samples.clear();
 }
 
 void Patch::set_disabled(Object* obj, bool disabled) {
@@ -174,10 +173,6 @@ void Patch::run(long vectors) {
     if (!impl_->chain) dsp(impl_->config);
     for (long v = 0; v < vectors; ++v)
         rt::run_chain(*impl_->chain, impl_->recordings);
-}
-
-const ChainConfig& Patch::chain_config() const {
-    return impl_->config;
 }
 
 void Patch::start_audio(long max_vectors) {

@@ -60,6 +60,7 @@ struct Patch::Impl {
 
     Object* checked(Object* obj) const;
     void require_stopped() const;
+    rt::Recording* recording(Object* src, int outlet);
     rt::Outlet& outlet(Object* obj, int index) const;
 };
 
