@@ -1,12 +1,9 @@
 #include "selkin_engine.h"
-#include "selkin_lanes.h"
+#include "selkin_runs.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <limits>
-#include <type_traits>
 
 namespace {
 
@@ -34,79 +31,29 @@ template <class T> constexpr T end_marker = T{};
 template <> constexpr float end_marker<float> = -0.1f;
 template <> constexpr double end_marker<double> = -0.1;
 
-// Index of the first frame boundary in [k, n): the first j with
-// previous > in[j], where the sample before in[k] is `prev`. n if none.
-// Reads in[k..] only, so positions before k may already hold output.
+// A block that is Waiting or Counting when it starts. Kept out of line so
+// that Idle and Pass-through blocks do not pay for its registers.
 template <class T>
-std::size_t selkin_next_boundary(const T* in, std::size_t k, std::size_t n, T prev) {
-    if (k >= n) return n;
-    if (prev > in[k]) return k;
-    std::size_t j = k + 1;
-    // Whole groups first; the exact position is found below. The last group
-    // is aligned to the end of the block and may overlap the one before it.
-    if (j + selkin_group <= n) {
-        while (j + selkin_group <= n && !selkin_falls_in_group(in, j))
-            j += selkin_group;
-        if (j + selkin_group > n && !selkin_falls_in_group(in, n - selkin_group)) return n;
-    }
-    for (; j < n; ++j)
-        if (in[j - 1] > in[j]) return j;
-    return n;
-}
-
-// Whole numbers up to these are exact: 2^24 in float, 2^53 in double.
-template <class T> constexpr double exact_count_limit = 0x1p53;
-template <> constexpr double exact_count_limit<float> = 0x1p24;
-
-// out[i] = base + i for i < len, rounded to the sample width. Counter values
-// are whole numbers, so each is computed from the run's base rather than by
-// a carried addition, which lets a group of them be written at once. While
-// the values fit the sample width exactly they are computed in it; float
-// output of larger counts is computed in double and rounded.
-template <class T> void selkin_write_counts(T* out, std::size_t len, double base) {
-    std::size_t i = 0;
-    const double end = base + static_cast<double>(len);
-    if (end <= exact_count_limit<T>) {
-        for (; i + selkin_count_group <= len; i += selkin_count_group)
-            selkin_write_count_group(out + i, static_cast<T>(base + static_cast<double>(i)));
-    } else if constexpr (std::is_same_v<T, float>) {
-        if (end <= exact_count_limit<double>)
-            for (; i + selkin_count_group <= len; i += selkin_count_group)
-                selkin_write_rounded_count_group(out + i, base + static_cast<double>(i));
-    }
-    for (; i < len; ++i)
-        out[i] = static_cast<T>(base + static_cast<double>(i));
-}
-
-template <class T> void selkin_fill_rest(T* out, std::size_t from, std::size_t n) {
-    std::fill(out + from, out + n, static_cast<T>(-1));
-}
-
-template <class T> void selkin_block_impl(t_selkin_engine* e, const T* in, T* out, std::size_t n) {
-    if (e->pass_through.load(relaxed) != 0) {
-        if (out != in) std::memmove(out, in, n * sizeof(T));
-        return;
-    }
+__attribute__((noinline)) void selkin_active_block(const selkin_run_ops<T>& runs,
+                                                   t_selkin_engine* e, const T* in, T* out,
+                                                   std::size_t n) {
     T p = selkin_load_prev<T>(e->prev_in.load(relaxed));
     double c = e->counter.load(relaxed);
     std::size_t k = 0;
     std::int64_t frames = 0;
 
     if (e->waiting.load(relaxed) != 0) {
-        const std::size_t b = selkin_next_boundary(in, 0, n, p);
-        const T last = b > 0 ? in[b - 1] : p; // read before the fill overwrites it
-        const T v = b < n ? in[b] : T{};
-        selkin_fill_rest(out, 0, b);
+        const std::size_t b = runs.fill_to_boundary(in, out, 0, n, &p);
         if (b == n) {
-            e->prev_in.store(static_cast<double>(last), relaxed);
+            e->prev_in.store(static_cast<double>(p), relaxed);
             return;
         }
         // Frame start: counting begins here at 0.
         e->waiting.store(0, relaxed);
         frames = e->frames_left.load(relaxed);
-        p = v;
+        p = in[b];
         if (frames <= 0) { // a "stop" arrived during this block
-            selkin_fill_rest(out, b, n);
+            runs.fill(out + b, n - b);
             e->prev_in.store(static_cast<double>(p), relaxed);
             return;
         }
@@ -115,9 +62,8 @@ template <class T> void selkin_block_impl(t_selkin_engine* e, const T* in, T* ou
         k = b + 1;
     } else {
         frames = e->frames_left.load(relaxed);
-        if (frames <= 0) { // Idle
-            selkin_fill_rest(out, 0, n);
-            e->prev_in.store(static_cast<double>(p), relaxed);
+        if (frames <= 0) { // a "stop" arrived since the block began: Idle
+            runs.fill(out, n);
             return;
         }
     }
@@ -128,16 +74,9 @@ template <class T> void selkin_block_impl(t_selkin_engine* e, const T* in, T* ou
     // record as the message set it, for the next block.
     bool owns_record = true;
     while (k < n) {
-        const std::size_t b = selkin_next_boundary(in, k, n, p);
-        const T last = b > k ? in[b - 1] : p;
-        const T v = b < n ? in[b] : T{};
-        selkin_write_counts(out + k, b - k, c);
-        c += static_cast<double>(b - k);
-        if (b == n) {
-            p = last;
-            break;
-        }
-        p = v;
+        const std::size_t b = runs.count_to_boundary(in, out, k, n, &p, &c);
+        if (b == n) break;
+        p = in[b];
         const std::int64_t before = frames--;
         if (owns_record) {
             std::int64_t expected = before;
@@ -146,7 +85,7 @@ template <class T> void selkin_block_impl(t_selkin_engine* e, const T* in, T* ou
         }
         if (frames == 0) {
             out[b] = end_marker<T>;
-            selkin_fill_rest(out, b + 1, n);
+            runs.fill(out + b + 1, n - b - 1);
             break;
         }
         out[b] = static_cast<T>(c);
@@ -156,6 +95,29 @@ template <class T> void selkin_block_impl(t_selkin_engine* e, const T* in, T* ou
     e->prev_in.store(static_cast<double>(p), relaxed);
     e->counter.store(c, relaxed);
 }
+
+template <class T>
+void selkin_block_impl(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in, T* out,
+                       std::size_t n) {
+    if (e->pass_through.load(relaxed) != 0) {
+        if (out != in) std::memmove(out, in, n * sizeof(T));
+        return;
+    }
+    if (e->waiting.load(relaxed) == 0 && e->frames_left.load(relaxed) <= 0) {
+        // Idle: -1 throughout; prev_in and counter stay as they are.
+        runs.fill(out, n);
+        return;
+    }
+    selkin_active_block(runs, e, in, out, n);
+}
+
+// The inner loops for this processor, chosen once when the module is loaded.
+const selkin_run_set& selkin_pick_runs() {
+    const selkin_run_set* avx2 = selkin_runs_avx2_if_supported();
+    return avx2 ? *avx2 : selkin_runs_baseline();
+}
+
+const selkin_run_set& selkin_chosen_runs = selkin_pick_runs();
 
 } // namespace
 
@@ -217,10 +179,29 @@ void selkin_engine_chain_reset(t_selkin_engine* e) {
     e->counter.store(0.0, relaxed);
 }
 
+const selkin_run_set* selkin_runs_avx2_if_supported() {
+#if SELKIN_HAVE_AVX2
+    // Checks that the operating system saves the AVX registers, too.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return &selkin_runs_avx2();
+#endif
+    return nullptr;
+}
+
+void selkin_engine_block_with(const selkin_run_set& runs, t_selkin_engine* e, const float* in,
+                              float* out, std::int32_t n) {
+    if (n > 0) selkin_block_impl(runs.f32, e, in, out, static_cast<std::size_t>(n));
+}
+
+void selkin_engine_block_with(const selkin_run_set& runs, t_selkin_engine* e, const double* in,
+                              double* out, std::int64_t n) {
+    if (n > 0) selkin_block_impl(runs.f64, e, in, out, static_cast<std::size_t>(n));
+}
+
 void selkin_engine_block(t_selkin_engine* e, const float* in, float* out, std::int32_t n) {
-    if (n > 0) selkin_block_impl(e, in, out, static_cast<std::size_t>(n));
+    selkin_engine_block_with(selkin_chosen_runs, e, in, out, n);
 }
 
 void selkin_engine_block(t_selkin_engine* e, const double* in, double* out, std::int64_t n) {
-    if (n > 0) selkin_block_impl(e, in, out, static_cast<std::size_t>(n));
+    selkin_engine_block_with(selkin_chosen_runs, e, in, out, n);
 }

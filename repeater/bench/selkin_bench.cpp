@@ -1,25 +1,39 @@
-// The repeat engine per 64-sample vector in each state, beside a plain fill
-// and a plain copy of the same vector measured in the same run. Engine and
-// baselines are each one call into another translation unit per vector, with
-// the vector size passed at run time (see selkin_bench_plain.cpp). Counters:
-// ns_per_sample.
+// The repeat engine per 64-sample vector in each state, beside plain loops
+// that fill and copy the same vector and the C library's copy, all measured
+// in the same run. Engine and baselines are each one call into another
+// translation unit per vector, with the vector size passed at run time (see
+// selkin_bench_plain.cpp), and all of them read the same input buffer and
+// write the same output buffer. Counter: ns_per_sample. Each benchmark also
+// reports the minimum over repetitions (--benchmark_repetitions=N), the
+// figure least disturbed by other load on a shared machine.
 #include "selkin_bench_plain.h"
 #include "selkin_engine.h"
+#include "selkin_runs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <vector>
 
 namespace {
 
 constexpr std::size_t vector_size = 64;
+// Frames of 512 samples, the bin-index signal of a 512-point fft~: a frame
+// boundary every 8 vectors. The input holds 8 frames.
+constexpr std::size_t frame = 512;
+constexpr std::size_t input_size = 8 * frame;
 
 template <class T>
 using Count = std::conditional_t<std::is_same_v<T, float>, std::int32_t, std::int64_t>;
+
+template <class T> std::vector<T> bin_index_signal() {
+    std::vector<T> v(input_size);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<T>(i % frame);
+    return v;
+}
 
 // Reported as a rate inverted: seconds per sample, shown in ns by the scale.
 void per_sample(benchmark::State& state) {
@@ -28,124 +42,112 @@ void per_sample(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <class T> void BM_PlainFill(benchmark::State& state) {
-    std::vector<T> out(vector_size);
-    for (auto _ : state) {
-        selkin_plain_fill(out.data(), static_cast<Count<T>>(vector_size));
-        benchmark::ClobberMemory();
-    }
-    per_sample(state);
-}
-
-// The same fill and copy written in the benchmark loop, where the compiler
-// sees the vector size and may inline and specialise them: shown for
-// reference only, the ratios are taken against the calls above.
-template <class T> void BM_PlainFillInlined(benchmark::State& state) {
-    std::vector<T> out(vector_size);
-    for (auto _ : state) {
-        std::fill(out.begin(), out.end(), static_cast<T>(-1));
-        benchmark::ClobberMemory();
-    }
-    per_sample(state);
-}
-
-template <class T> void BM_PlainCopyInlined(benchmark::State& state) {
-    std::vector<T> in(vector_size, static_cast<T>(3)), out(vector_size);
-    for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), vector_size * sizeof(T));
-        benchmark::ClobberMemory();
-    }
-    per_sample(state);
-}
-
-template <class T> void BM_PlainCopy(benchmark::State& state) {
-    std::vector<T> in(vector_size, static_cast<T>(3)), out(vector_size);
-    for (auto _ : state) {
-        selkin_plain_copy(in.data(), out.data(), static_cast<Count<T>>(vector_size));
-        benchmark::ClobberMemory();
-    }
-    per_sample(state);
-}
-
-// Runs the engine over `input` one vector after another, wrapping around.
-// With `restart`, each wrap sets the counter back to 0, as a new repeat
-// does, so that counts stay in the range a session reaches (float-exact).
-template <class T>
-void run_engine(benchmark::State& state, t_selkin_engine& e, const std::vector<T>& input,
-                bool restart = false) {
+// Calls block(in, out, n) for one vector after another of `input`, wrapping
+// around, always into the same output vector.
+template <class T, class Block>
+void run_blocks(benchmark::State& state, const std::vector<T>& input, Block block) {
     std::vector<T> out(vector_size);
     std::size_t pos = 0;
     for (auto _ : state) {
-        selkin_engine_block(&e, input.data() + pos, out.data(), static_cast<Count<T>>(vector_size));
+        block(input.data() + pos, out.data(), static_cast<Count<T>>(vector_size));
         benchmark::ClobberMemory();
         pos += vector_size;
-        if (pos == input.size()) {
-            pos = 0;
-            if (restart) e.counter.store(0.0, std::memory_order_relaxed);
-        }
+        if (pos == input.size()) pos = 0;
     }
     per_sample(state);
 }
 
-template <class T> void BM_Idle(benchmark::State& state) {
+template <class T> void BM_PlainFill(benchmark::State& state) {
+    run_blocks(state, bin_index_signal<T>(),
+               [](const T*, T* out, Count<T> n) { selkin_plain_fill(out, n); });
+}
+
+template <class T> void BM_PlainCopy(benchmark::State& state) {
+    run_blocks(state, bin_index_signal<T>(),
+               [](const T* in, T* out, Count<T> n) { selkin_plain_copy(in, out, n); });
+}
+
+template <class T> void BM_LibraryCopy(benchmark::State& state) {
+    run_blocks(state, bin_index_signal<T>(),
+               [](const T* in, T* out, Count<T> n) { selkin_library_copy(in, out, n); });
+}
+
+// The engine in the state `setup` leaves it in, over `input`, with the inner
+// loops this processor runs (or the baseline ones). A repeat that counts
+// starts again at 0 whenever the input wraps around, as a new repeat does, so
+// that counts stay in the range a session reaches (float-exact).
+template <class T, class Setup>
+void run_engine(benchmark::State& state, const std::vector<T>& input, Setup setup,
+                bool baseline_runs = false) {
     t_selkin_engine e;
-    selkin_engine_init(&e, 4);
-    run_engine(state, e, std::vector<T>(vector_size));
+    selkin_engine_init(&e, 0);
+    setup(e);
+    const selkin_run_set* avx2 = selkin_runs_avx2_if_supported();
+    const selkin_run_set& runs = avx2 && !baseline_runs ? *avx2 : selkin_runs_baseline();
+    state.SetLabel(runs.name);
+    const T* start = input.data();
+    run_blocks(state, input, [&](const T* in, T* out, Count<T> n) {
+        if (in == start) e.counter.store(0.0, std::memory_order_relaxed);
+        selkin_engine_block_with(runs, &e, in, out, n);
+    });
+}
+
+void set_idle(t_selkin_engine&) {}
+void set_pass_through(t_selkin_engine& e) {
+    selkin_engine_powerlock(&e);
+}
+void set_waiting(t_selkin_engine& e) {
+    selkin_engine_int(&e, 4);
+}
+void set_counting(t_selkin_engine& e) {
+    selkin_engine_int(&e, std::int64_t{1} << 40);
+    e.waiting = 0;
+}
+
+template <class T> void BM_Idle(benchmark::State& state) {
+    run_engine(state, bin_index_signal<T>(), set_idle);
 }
 
 template <class T> void BM_PassThrough(benchmark::State& state) {
-    t_selkin_engine e;
-    selkin_engine_init(&e, 4);
-    selkin_engine_powerlock(&e);
-    run_engine(state, e, std::vector<T>(vector_size, static_cast<T>(5)));
+    run_engine(state, bin_index_signal<T>(), set_pass_through);
 }
 
 // Armed, with a signal that never falls (an unconnected inlet: zeros).
 template <class T> void BM_Waiting(benchmark::State& state) {
-    t_selkin_engine e;
-    selkin_engine_init(&e, 4);
-    selkin_engine_bang(&e);
-    run_engine(state, e, std::vector<T>(vector_size));
+    run_engine(state, std::vector<T>(input_size), set_waiting);
 }
 
-// Counting through frames of 512 samples: one frame boundary every 8 vectors.
+// Counting through frames of 512 samples.
 template <class T> void BM_Counting(benchmark::State& state) {
-    t_selkin_engine e;
-    selkin_engine_init(&e, 0);
-    selkin_engine_int(&e, std::int64_t{1} << 40);
-    e.waiting = 0;
-    std::vector<T> input(512 * 8);
-    for (std::size_t i = 0; i < input.size(); ++i)
-        input[i] = static_cast<T>(i % 512);
-    run_engine(state, e, input, true);
+    run_engine(state, bin_index_signal<T>(), set_counting);
+}
+
+// The same with the inner loops every processor of the target runs.
+template <class T> void BM_CountingBaselineLoops(benchmark::State& state) {
+    run_engine(state, bin_index_signal<T>(), set_counting, true);
 }
 
 // Counting with a signal that never falls: no frame boundary at all.
 template <class T> void BM_CountingNoBoundary(benchmark::State& state) {
-    t_selkin_engine e;
-    selkin_engine_init(&e, 0);
-    selkin_engine_int(&e, std::int64_t{1} << 40);
-    e.waiting = 0;
-    run_engine(state, e, std::vector<T>(512 * 8, static_cast<T>(1)), true);
+    run_engine(state, std::vector<T>(input_size, static_cast<T>(1)), set_counting);
 }
 
-BENCHMARK_TEMPLATE(BM_PlainFill, float);
-BENCHMARK_TEMPLATE(BM_PlainFill, double);
-BENCHMARK_TEMPLATE(BM_PlainCopy, float);
-BENCHMARK_TEMPLATE(BM_PlainCopy, double);
-BENCHMARK_TEMPLATE(BM_PlainFillInlined, float);
-BENCHMARK_TEMPLATE(BM_PlainFillInlined, double);
-BENCHMARK_TEMPLATE(BM_PlainCopyInlined, float);
-BENCHMARK_TEMPLATE(BM_PlainCopyInlined, double);
-BENCHMARK_TEMPLATE(BM_Idle, float);
-BENCHMARK_TEMPLATE(BM_Idle, double);
-BENCHMARK_TEMPLATE(BM_PassThrough, float);
-BENCHMARK_TEMPLATE(BM_PassThrough, double);
-BENCHMARK_TEMPLATE(BM_Waiting, float);
-BENCHMARK_TEMPLATE(BM_Waiting, double);
-BENCHMARK_TEMPLATE(BM_Counting, float);
-BENCHMARK_TEMPLATE(BM_Counting, double);
-BENCHMARK_TEMPLATE(BM_CountingNoBoundary, float);
-BENCHMARK_TEMPLATE(BM_CountingNoBoundary, double);
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+#define SELKIN_BENCH(name)                                                                         \
+    BENCHMARK_TEMPLATE(name, float)->ComputeStatistics("min", minimum);                            \
+    BENCHMARK_TEMPLATE(name, double)->ComputeStatistics("min", minimum)
+
+SELKIN_BENCH(BM_PlainFill);
+SELKIN_BENCH(BM_PlainCopy);
+SELKIN_BENCH(BM_LibraryCopy);
+SELKIN_BENCH(BM_Idle);
+SELKIN_BENCH(BM_PassThrough);
+SELKIN_BENCH(BM_Waiting);
+SELKIN_BENCH(BM_Counting);
+SELKIN_BENCH(BM_CountingBaselineLoops);
+SELKIN_BENCH(BM_CountingNoBoundary);
 
 } // namespace

@@ -1,5 +1,6 @@
-// Baselines for the engine benchmark: a plain fill with -1 and a plain copy,
-// with the same parameters as the engine's block routines.
+// Baselines for the engine benchmark, with the same parameters as the
+// engine's block routines: a plain loop that fills with -1, a plain loop that
+// copies, and the C library's copy.
 #pragma once
 
 #include <cstdint>
@@ -8,3 +9,5 @@ void selkin_plain_fill(float* out, std::int32_t n);
 void selkin_plain_fill(double* out, std::int64_t n);
 void selkin_plain_copy(const float* in, float* out, std::int32_t n);
 void selkin_plain_copy(const double* in, double* out, std::int64_t n);
+void selkin_library_copy(const float* in, float* out, std::int32_t n);
+void selkin_library_copy(const double* in, double* out, std::int64_t n);

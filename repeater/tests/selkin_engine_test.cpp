@@ -1,5 +1,6 @@
 // The repeat engine on plain buffers, in both sample widths.
 #include "selkin_engine.h"
+#include "selkin_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -444,7 +445,8 @@ TEST(SelkinEngine32, LongRunsRoundEachCounterValue) {
 }
 
 // The 32-bit routine keeps prev_in in single precision after every block
-// that is not Pass-through; the 64-bit routine keeps it as it was.
+// that examines samples (Waiting, Counting); Idle blocks leave it as it was.
+// The 64-bit routine keeps it in double precision.
 TEST(SelkinEngine32, PrevInIsNarrowedToSinglePrecision) {
     for (int waiting : {0, 1}) {
         t_selkin_engine e;
@@ -453,10 +455,10 @@ TEST(SelkinEngine32, PrevInIsNarrowedToSinglePrecision) {
         e.frames_left = waiting; // Waiting, or Idle
         e.prev_in = 0.1;
         run<float>(e, {0.5}, 1);
-        EXPECT_EQ(e.prev_in.load(), static_cast<double>(waiting ? 0.5f : 0.1f));
+        EXPECT_EQ(e.prev_in.load(), waiting ? static_cast<double>(0.5f) : 0.1);
         e.prev_in = 1e300; // beyond float: compared as +inf, no undefined cast
         run<float>(e, {0.5}, 1);
-        EXPECT_EQ(e.prev_in.load(), waiting ? 0.5 : inf_value);
+        EXPECT_EQ(e.prev_in.load(), waiting ? 0.5 : 1e300);
     }
     t_selkin_engine e;
     selkin_engine_init(&e, 0);
@@ -544,19 +546,24 @@ template <class T> struct Reference {
     }
 };
 
-template <class T> void compare_with_reference(std::uint32_t seed, bool in_place) {
+// Inputs are ramps of up to `max_frame` samples, in blocks of up to
+// `max_block`: short frames put several boundaries in a block, long ones
+// leave whole stretches of vectors without any.
+template <class T>
+void compare_with_reference(const selkin_run_set& runs, std::uint32_t seed, bool in_place,
+                            int max_frame, int max_block) {
     std::mt19937 rng(seed);
     t_selkin_engine e;
     selkin_engine_init(&e, 0);
     Reference<T> ref;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     // Input: ramps of random length with the odd repeat, NaN or jump.
-    std::size_t frame = 1 + static_cast<std::size_t>(pick(12)), pos = 0;
+    std::size_t frame = 1 + static_cast<std::size_t>(pick(max_frame)), pos = 0;
     auto next_sample = [&]() -> T {
         const int r = pick(40);
         if (r == 0) return static_cast<T>(nan_value);
         if (r == 1) return static_cast<T>(pick(5));
-        if (r == 2) frame = 1 + static_cast<std::size_t>(pick(12));
+        if (r == 2) frame = 1 + static_cast<std::size_t>(pick(max_frame));
         pos = (pos + 1) % frame;
         return static_cast<T>(pos);
     };
@@ -587,13 +594,13 @@ template <class T> void compare_with_reference(std::uint32_t seed, bool in_place
         default:
             break;
         }
-        std::vector<T> in(static_cast<std::size_t>(pick(3) == 0 ? pick(4) : pick(70)));
+        std::vector<T> in(static_cast<std::size_t>(pick(3) == 0 ? pick(4) : pick(max_block)));
         for (T& v : in)
             v = next_sample();
         const std::vector<T> want = ref.block(in);
         std::vector<T> buf = in, out(in.size(), static_cast<T>(untouched));
         T* dst = in_place ? buf.data() : out.data();
-        selkin_engine_block(&e, buf.data(), dst, static_cast<Count<T>>(in.size()));
+        selkin_engine_block_with(runs, &e, buf.data(), dst, static_cast<Count<T>>(in.size()));
         for (std::size_t i = 0; i < in.size(); ++i)
             ASSERT_TRUE(same_value(static_cast<double>(dst[i]), static_cast<double>(want[i])))
                 << "round " << round << " sample " << i << ": " << dst[i] << " vs " << want[i];
@@ -609,11 +616,100 @@ template <class T> void compare_with_reference(std::uint32_t seed, bool in_place
     }
 }
 
+// Every set of inner loops this processor runs: the baseline one, and the
+// AVX2 one where there is one.
+std::vector<const selkin_run_set*> run_sets() {
+    std::vector<const selkin_run_set*> sets = {&selkin_runs_baseline()};
+    if (const selkin_run_set* avx2 = selkin_runs_avx2_if_supported()) sets.push_back(avx2);
+    return sets;
+}
+
 TYPED_TEST(SelkinEngine, MatchesTheSampleBySampleAlgorithm) {
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        compare_with_reference<TypeParam>(seed, false);
-        compare_with_reference<TypeParam>(seed, true);
+    for (const selkin_run_set* runs : run_sets()) {
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(std::string(runs->name) + ", seed " + std::to_string(seed));
+            for (bool in_place : {false, true}) {
+                compare_with_reference<TypeParam>(*runs, seed, in_place, 12, 70);
+                compare_with_reference<TypeParam>(*runs, seed, in_place, 150, 300);
+            }
+        }
+    }
+}
+
+// ---- the inner loops on their own ----
+
+template <class T> const selkin_run_ops<T>& ops_of(const selkin_run_set& runs);
+template <> const selkin_run_ops<float>& ops_of<float>(const selkin_run_set& runs) {
+    return runs.f32;
+}
+template <> const selkin_run_ops<double>& ops_of<double>(const selkin_run_set& runs) {
+    return runs.f64;
+}
+
+// A run from k stops exactly at a boundary placed at every position b of
+// blocks up to 100 samples (b = n: none), whatever the vector and chunk
+// layout: it writes exactly out[k .. b), with -1 or the counter values (also
+// where float output rounds them), and hands back the sample before b and
+// the next counter value. In place, nothing from b on is overwritten.
+TYPED_TEST(SelkinEngine, RunsStopAtABoundaryInAnyPosition) {
+    using T = TypeParam;
+    for (const selkin_run_set* runs : run_sets()) {
+        const selkin_run_ops<T>& ops = ops_of<T>(*runs);
+        for (std::size_t n = 0; n <= 100; ++n) {
+            for (std::size_t b = 0; b <= n; ++b) {
+                // Rising from 100, falling back to 0 at b.
+                std::vector<T> input(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    input[i] = static_cast<T>(i == b ? 0 : 100 + i);
+                for (std::size_t k : {std::size_t{0}, std::size_t{3}}) {
+                    if (k > b) continue;
+                    for (bool in_place : {false, true}) {
+                        for (double first : {10.0, 16777211.0, 0x1p40, -1.0}) {
+                            SCOPED_TRACE(std::string(runs->name) + " n " + std::to_string(n) +
+                                         " b " + std::to_string(b) + " k " + std::to_string(k) +
+                                         (in_place ? " in place" : "") + " first " +
+                                         std::to_string(first));
+                            const bool fill = first < 0;
+                            std::vector<T> buf = input, out(n, static_cast<T>(untouched));
+                            T* dst = in_place ? buf.data() : out.data();
+                            T p = static_cast<T>(99);
+                            double c = first;
+                            const std::size_t got =
+                                fill ? ops.fill_to_boundary(buf.data(), dst, k, n, &p)
+                                     : ops.count_to_boundary(buf.data(), dst, k, n, &p, &c);
+                            ASSERT_EQ(got, b);
+                            for (std::size_t i = 0; i < n; ++i) {
+                                const T untouched_value =
+                                    in_place ? input[i] : static_cast<T>(untouched);
+                                const T want =
+                                    i < k || i >= b
+                                        ? untouched_value
+                                        : static_cast<T>(fill ? -1.0
+                                                              : first + static_cast<double>(i - k));
+                                ASSERT_EQ(dst[i], want) << "sample " << i;
+                            }
+                            EXPECT_EQ(p, b > k ? input[b - 1] : static_cast<T>(99));
+                            if (!fill) {
+                                EXPECT_EQ(c, first + static_cast<double>(b - k));
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TYPED_TEST(SelkinEngine, FillWritesExactlyTheBlock) {
+    using T = TypeParam;
+    for (const selkin_run_set* runs : run_sets()) {
+        for (std::size_t n = 0; n <= 100; ++n) {
+            std::vector<T> out(n + 1, static_cast<T>(untouched));
+            ops_of<T>(*runs).fill(out.data(), n);
+            for (std::size_t i = 0; i <= n; ++i)
+                ASSERT_EQ(out[i], static_cast<T>(i < n ? -1 : untouched))
+                    << runs->name << " n " << n << " sample " << i;
+        }
     }
 }
 
