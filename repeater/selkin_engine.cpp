@@ -74,7 +74,8 @@ __attribute__((noinline)) void selkin_active_block(const selkin_run_ops<T>& runs
     // record as the message set it, for the next block.
     bool owns_record = true;
     while (k < n) {
-        const std::size_t b = runs.count_to_boundary(in, out, k, n, &p, &c);
+        const std::size_t b = runs.count_to_boundary(in, out, k, n, &p, c);
+        c += static_cast<double>(static_cast<std::int64_t>(b - k)); // n < 2^63
         if (b == n) break;
         p = in[b];
         const std::int64_t before = frames--;

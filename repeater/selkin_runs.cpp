@@ -159,6 +159,12 @@ std::size_t fill_to_boundary(const T* in, T* out, std::size_t k, std::size_t n, 
     return b;
 }
 
+// Counts and positions within a block as doubles. Blocks come with signed
+// sizes, so they stay below 2^63, and the signed conversion is the cheaper.
+double as_double(std::size_t count) {
+    return static_cast<double>(static_cast<std::int64_t>(count));
+}
+
 // Whole numbers up to these are exact: 2^24 in float, 2^53 in double.
 template <class T> constexpr double exact_limit = 0x1p53;
 template <> constexpr double exact_limit<float> = 0x1p24;
@@ -169,10 +175,10 @@ template <> constexpr double exact_limit<float> = 0x1p24;
 // whole-number sum); float output of larger counts is computed in double and
 // rounded lane by lane.
 template <class T>
-std::size_t count_to_boundary(const T* in, T* out, std::size_t k, std::size_t n, T* p, double* c) {
+std::size_t count_to_boundary(const T* in, T* out, std::size_t k, std::size_t n, T* p,
+                              double base) {
     const std::size_t start = k;
-    const double base = *c;
-    const double end = base + static_cast<double>(n - k);
+    const double end = base + as_double(n - k);
     T prev = *p;
     if (end <= exact_limit<T>) {
         vec<T> first = ascending(static_cast<T>(base));
@@ -184,7 +190,7 @@ std::size_t count_to_boundary(const T* in, T* out, std::size_t k, std::size_t n,
     } else if constexpr (std::is_same_v<T, float>) {
         if (end <= exact_limit<double>)
             k = scan_chunks(in, k, n, prev, [&](std::size_t j) {
-                const f64v from = ascending(base + static_cast<double>(j - start));
+                const f64v from = ascending(base + as_double(j - start));
                 for (std::size_t i = 0; i < chunk<float>; i += width<double>) {
                     const auto rounded =
                         __builtin_convertvector(from + static_cast<double>(i), f32_per_f64v);
@@ -196,14 +202,13 @@ std::size_t count_to_boundary(const T* in, T* out, std::size_t k, std::size_t n,
     if (b > k) prev = in[b - 1]; // read before the run overwrites it
     if (end <= exact_limit<T>) {
         write_run(out, k, b, [&](std::size_t i) {
-            return ascending(static_cast<T>(base + static_cast<double>(i - start)));
+            return ascending(static_cast<T>(base + as_double(i - start)));
         });
     } else {
         for (std::size_t i = k; i < b; ++i)
-            out[i] = static_cast<T>(base + static_cast<double>(i - start));
+            out[i] = static_cast<T>(base + as_double(i - start));
     }
     *p = prev;
-    *c = base + static_cast<double>(b - start);
     return b;
 }
 

@@ -18,11 +18,10 @@ template <class T> struct selkin_run_ops {
     // the output at its position is written, and in[b] is left unread, so
     // `out` may be `in`.
     std::size_t (*fill_to_boundary)(const T* in, T* out, std::size_t k, std::size_t n, T* p);
-    // The same run, writing the counter values *c, *c + 1, ... (whole numbers
-    // in [0, 2^53], rounded to the sample width) instead of -1; *c ends as the
-    // value after the last one written.
+    // The same run, writing the counter values first, first + 1, ... (whole
+    // numbers in [0, 2^53], each rounded to the sample width) instead of -1.
     std::size_t (*count_to_boundary)(const T* in, T* out, std::size_t k, std::size_t n, T* p,
-                                     double* c);
+                                     double first);
 };
 
 struct selkin_run_set {

@@ -8,11 +8,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 filter=${1:-.}
 BUILD_TYPE=Release BUILD_DIR=$build "$root/scripts/build.sh" -DMX_BENCHMARKS=ON >/dev/null
-for bench in bench/bench_host filter/duvane_bench tia/bench_tivok repeater/selkin_bench \
-             automaton/moirels_bench; do
-  [ -x "$build/$bench" ] || continue
-  echo "== $bench"
-  "$build/$bench" --benchmark_filter="$filter" --benchmark_min_time=0.2
+for bench in host duvane tivok moirels selkin; do
+  echo "== bench_$bench"
+  args=(--benchmark_filter="$filter")
+  if [ "$bench" = selkin ]; then
+    # Its blocks take a few nanoseconds: report the least disturbed of several
+    # repetitions (min) beside the median.
+    args+=(--benchmark_min_time=0.1 --benchmark_repetitions=9 --benchmark_report_aggregates_only=true)
+  else
+    args+=(--benchmark_min_time=0.2)
+  fi
+  "$build/bench/bench_$bench" "${args[@]}"
 done
 echo "== mxhost: each example"
 for script in "$root"/examples/*.mxs; do

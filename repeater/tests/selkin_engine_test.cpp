@@ -649,8 +649,8 @@ template <> const selkin_run_ops<double>& ops_of<double>(const selkin_run_set& r
 // A run from k stops exactly at a boundary placed at every position b of
 // blocks up to 100 samples (b = n: none), whatever the vector and chunk
 // layout: it writes exactly out[k .. b), with -1 or the counter values (also
-// where float output rounds them), and hands back the sample before b and
-// the next counter value. In place, nothing from b on is overwritten.
+// where float output rounds them), and hands back the sample before b. In
+// place, nothing from b on is overwritten.
 TYPED_TEST(SelkinEngine, RunsStopAtABoundaryInAnyPosition) {
     using T = TypeParam;
     for (const selkin_run_set* runs : run_sets()) {
@@ -673,10 +673,9 @@ TYPED_TEST(SelkinEngine, RunsStopAtABoundaryInAnyPosition) {
                             std::vector<T> buf = input, out(n, static_cast<T>(untouched));
                             T* dst = in_place ? buf.data() : out.data();
                             T p = static_cast<T>(99);
-                            double c = first;
                             const std::size_t got =
                                 fill ? ops.fill_to_boundary(buf.data(), dst, k, n, &p)
-                                     : ops.count_to_boundary(buf.data(), dst, k, n, &p, &c);
+                                     : ops.count_to_boundary(buf.data(), dst, k, n, &p, first);
                             ASSERT_EQ(got, b);
                             for (std::size_t i = 0; i < n; ++i) {
                                 const T untouched_value =
@@ -689,9 +688,6 @@ TYPED_TEST(SelkinEngine, RunsStopAtABoundaryInAnyPosition) {
                                 ASSERT_EQ(dst[i], want) << "sample " << i;
                             }
                             EXPECT_EQ(p, b > k ? input[b - 1] : static_cast<T>(99));
-                            if (!fill) {
-                                EXPECT_EQ(c, first + static_cast<double>(b - k));
-                            }
                         }
                     }
                 }
