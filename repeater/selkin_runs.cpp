@@ -13,6 +13,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 #ifndef SELKIN_RUNS_ENTRY
 #define SELKIN_RUNS_ENTRY selkin_runs_baseline
 #define SELKIN_RUNS_NAME "baseline"
@@ -65,15 +69,15 @@ template <class T> vec<T> ascending(T first) {
 // True when some lane of a comparison result is set. Halves are folded
 // together inside the vector unit, so that only one word leaves it.
 template <class Mask> bool any_lane(Mask m) {
+#if defined(__AVX__)
+    __m256i bits;
+    std::memcpy(&bits, &m, sizeof bits);
+    return !_mm256_testz_si256(bits, bits); // one test, no move out of the vector unit
+#else
     u64v words;
     std::memcpy(&words, &m, sizeof words);
-    if constexpr (vector_bytes == 32) {
-        const u64x2 folded = __builtin_shufflevector(words, words, 0, 1) |
-                             __builtin_shufflevector(words, words, 2, 3);
-        return (folded[0] | folded[1]) != 0;
-    } else {
-        return (words[0] | words[1]) != 0;
-    }
+    return (words[0] | words[1]) != 0;
+#endif
 }
 
 // True when some in[i - 1] > in[i] for i in [0, chunk), in[-1] being p: the
