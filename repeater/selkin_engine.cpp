@@ -31,52 +31,19 @@ template <class T> constexpr T end_marker = T{};
 template <> constexpr float end_marker<float> = -0.1f;
 template <> constexpr double end_marker<double> = -0.1;
 
-// A block that is Waiting or Counting when it starts. Kept out of line so
-// that Idle and Pass-through blocks do not pay for its registers.
+// Counting from the frame boundary at b to the end of the block: the rarer
+// part of a Counting block, kept out of line so that blocks without a
+// boundary do not pay for its registers. p and c are as the block has them
+// at b; `frames` mirrors frames_left. Once a message has rewritten the repeat
+// (the record no longer holds what this block last wrote, or a repeat was
+// re-armed) the block finishes on its own copy and leaves the record as the
+// message set it, for the next block.
 template <class T>
-__attribute__((noinline)) void selkin_active_block(const selkin_run_ops<T>& runs,
-                                                   t_selkin_engine* e, const T* in, T* out,
-                                                   std::size_t n) {
-    T p = selkin_load_prev<T>(e->prev_in.load(relaxed));
-    double c = e->counter.load(relaxed);
-    std::size_t k = 0;
-    std::int64_t frames = 0;
-
-    if (e->waiting.load(relaxed) != 0) {
-        const std::size_t b = runs.fill_to_boundary(in, out, 0, n, &p);
-        if (b == n) {
-            e->prev_in.store(static_cast<double>(p), relaxed);
-            return;
-        }
-        // Frame start: counting begins here at 0.
-        e->waiting.store(0, relaxed);
-        frames = e->frames_left.load(relaxed);
-        p = in[b];
-        if (frames <= 0) { // a "stop" arrived during this block
-            runs.fill(out + b, n - b);
-            e->prev_in.store(static_cast<double>(p), relaxed);
-            return;
-        }
-        out[b] = static_cast<T>(0);
-        c = 1.0;
-        k = b + 1;
-    } else {
-        frames = e->frames_left.load(relaxed);
-        if (frames <= 0) { // a "stop" arrived since the block began: Idle
-            runs.fill(out, n);
-            return;
-        }
-    }
-
-    // Counting. `frames` mirrors frames_left; once a message has rewritten
-    // the repeat (the record no longer holds what this block last wrote, or a
-    // repeat was re-armed) the block finishes on its own copy and leaves the
-    // record as the message set it, for the next block.
+__attribute__((noinline)) void
+selkin_count_past_boundaries(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in, T* out,
+                             std::size_t n, std::size_t b, T p, double c, std::int64_t frames) {
     bool owns_record = true;
-    while (k < n) {
-        const std::size_t b = runs.count_to_boundary(in, out, k, n, &p, c);
-        c += static_cast<double>(static_cast<std::int64_t>(b - k)); // n < 2^63
-        if (b == n) break;
+    for (;;) {
         p = in[b];
         const std::int64_t before = frames--;
         if (owns_record) {
@@ -91,10 +58,49 @@ __attribute__((noinline)) void selkin_active_block(const selkin_run_ops<T>& runs
         }
         out[b] = static_cast<T>(c);
         c += 1.0;
-        k = b + 1;
+        const std::size_t k = b + 1;
+        if (k == n) break;
+        b = runs.count_to_boundary(in, out, k, n, &p, c);
+        c += static_cast<double>(static_cast<std::int64_t>(b - k)); // n < 2^63
+        if (b == n) break;
     }
     e->prev_in.store(static_cast<double>(p), relaxed);
     e->counter.store(c, relaxed);
+}
+
+// Counting from position k to the end of the block.
+template <class T>
+void selkin_count(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in, T* out,
+                  std::size_t n, std::size_t k, T p, double c, std::int64_t frames) {
+    const std::size_t b = k < n ? runs.count_to_boundary(in, out, k, n, &p, c) : n;
+    c += static_cast<double>(static_cast<std::int64_t>(b - k)); // n < 2^63
+    if (b < n) return selkin_count_past_boundaries(runs, e, in, out, n, b, p, c, frames);
+    e->prev_in.store(static_cast<double>(p), relaxed);
+    e->counter.store(c, relaxed);
+}
+
+// A block that is Waiting when it starts: -1 up to the frame start, then
+// counting from 0.
+template <class T>
+__attribute__((noinline)) void selkin_waiting_block(const selkin_run_ops<T>& runs,
+                                                    t_selkin_engine* e, const T* in, T* out,
+                                                    std::size_t n) {
+    T p = selkin_load_prev<T>(e->prev_in.load(relaxed));
+    const std::size_t b = runs.fill_to_boundary(in, out, 0, n, &p);
+    if (b == n) {
+        e->prev_in.store(static_cast<double>(p), relaxed);
+        return;
+    }
+    e->waiting.store(0, relaxed);
+    const std::int64_t frames = e->frames_left.load(relaxed);
+    p = in[b];
+    if (frames <= 0) { // a "stop" arrived during this block
+        runs.fill(out + b, n - b);
+        e->prev_in.store(static_cast<double>(p), relaxed);
+        return;
+    }
+    out[b] = static_cast<T>(0);
+    selkin_count(runs, e, in, out, n, b + 1, p, 1.0, frames);
 }
 
 template <class T>
@@ -104,12 +110,15 @@ void selkin_block_impl(const selkin_run_ops<T>& runs, t_selkin_engine* e, const 
         if (out != in) std::memmove(out, in, n * sizeof(T));
         return;
     }
-    if (e->waiting.load(relaxed) == 0 && e->frames_left.load(relaxed) <= 0) {
+    if (e->waiting.load(relaxed) != 0) return selkin_waiting_block(runs, e, in, out, n);
+    const std::int64_t frames = e->frames_left.load(relaxed);
+    if (frames <= 0) {
         // Idle: -1 throughout; prev_in and counter stay as they are.
         runs.fill(out, n);
         return;
     }
-    selkin_active_block(runs, e, in, out, n);
+    selkin_count(runs, e, in, out, n, 0, selkin_load_prev<T>(e->prev_in.load(relaxed)),
+                 e->counter.load(relaxed), frames);
 }
 
 // The inner loops for this processor, chosen once when the module is loaded.

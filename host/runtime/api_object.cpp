@@ -80,9 +80,11 @@ void deliver(void* outlet, const char* selector, short argc, const t_atom* argv)
     }
     mx::Message& m = message_buffer(g_delivery_depth);
     m.selector.assign(selector);
-    m.atoms.resize(static_cast<std::size_t>(argc < 0 ? 0 : argc));
-    for (std::size_t i = 0; i < m.atoms.size(); ++i)
-        set_atom(m.atoms[i], argv[i]);
+    const std::size_t count = static_cast<std::size_t>(argc < 0 ? 0 : argc);
+    m.atoms.resize(count);
+    mx::Atom* atoms = m.atoms.data();
+    for (std::size_t i = 0; i < count; ++i)
+        set_atom(atoms[i], argv[i]);
     ++g_delivery_depth;
     for (const auto& watch : out->watchers)
         watch(m);
