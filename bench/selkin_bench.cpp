@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
-#include <vector>
 
 namespace {
 
@@ -28,11 +28,26 @@ constexpr std::size_t input_size = 8 * frame;
 template <class T>
 using Count = std::conditional_t<std::is_same_v<T, float>, std::int32_t, std::int64_t>;
 
-template <class T> std::vector<T> bin_index_signal() {
-    std::vector<T> v(input_size);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<T>(i % frame);
-    return v;
+// The input of a benchmark and the vector written, each starting on a cache
+// line as the host's signal vectors do (otherwise where malloc happens to
+// place them moves figures by up to 2x).
+template <class T> struct Buffers {
+    alignas(64) T input[input_size];
+    alignas(64) T out[vector_size];
+};
+
+// A bin-index signal, rising 0 .. frame - 1 in every frame, or a constant.
+template <class T> std::unique_ptr<Buffers<T>> bin_index_signal() {
+    auto b = std::make_unique<Buffers<T>>();
+    for (std::size_t i = 0; i < input_size; ++i)
+        b->input[i] = static_cast<T>(i % frame);
+    return b;
+}
+
+template <class T> std::unique_ptr<Buffers<T>> constant_signal(T value) {
+    auto b = std::make_unique<Buffers<T>>();
+    std::fill(b->input, b->input + input_size, value);
+    return b;
 }
 
 // Reported as a rate inverted: seconds per sample, shown in ns by the scale.
@@ -42,33 +57,32 @@ void per_sample(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Calls block(in, out, n) for one vector after another of `input`, wrapping
-// around, always into the same output vector.
+// Calls block(in, out, n) for one vector after another of the input,
+// wrapping around, always into the same output vector.
 template <class T, class Block>
-void run_blocks(benchmark::State& state, const std::vector<T>& input, Block block) {
-    std::vector<T> out(vector_size);
+void run_blocks(benchmark::State& state, Buffers<T>& b, Block block) {
     std::size_t pos = 0;
     for (auto _ : state) {
-        block(input.data() + pos, out.data(), static_cast<Count<T>>(vector_size));
+        block(b.input + pos, b.out, static_cast<Count<T>>(vector_size));
         benchmark::ClobberMemory();
         pos += vector_size;
-        if (pos == input.size()) pos = 0;
+        if (pos == input_size) pos = 0;
     }
     per_sample(state);
 }
 
 template <class T> void BM_PlainFill(benchmark::State& state) {
-    run_blocks(state, bin_index_signal<T>(),
+    run_blocks(state, *bin_index_signal<T>(),
                [](const T*, T* out, Count<T> n) { selkin_plain_fill(out, n); });
 }
 
 template <class T> void BM_PlainCopy(benchmark::State& state) {
-    run_blocks(state, bin_index_signal<T>(),
+    run_blocks(state, *bin_index_signal<T>(),
                [](const T* in, T* out, Count<T> n) { selkin_plain_copy(in, out, n); });
 }
 
 template <class T> void BM_LibraryCopy(benchmark::State& state) {
-    run_blocks(state, bin_index_signal<T>(),
+    run_blocks(state, *bin_index_signal<T>(),
                [](const T* in, T* out, Count<T> n) { selkin_library_copy(in, out, n); });
 }
 
@@ -77,17 +91,15 @@ template <class T> void BM_LibraryCopy(benchmark::State& state) {
 // starts again at 0 whenever the input wraps around, as a new repeat does, so
 // that counts stay in the range a session reaches (float-exact).
 template <class T, class Setup>
-void run_engine(benchmark::State& state, const std::vector<T>& input, Setup setup,
-                bool baseline_runs = false) {
+void run_engine(benchmark::State& state, Buffers<T>& b, Setup setup, bool baseline_runs = false) {
     t_selkin_engine e;
     selkin_engine_init(&e, 0);
     setup(e);
     const selkin_run_set* avx2 = selkin_runs_avx2_if_supported();
     const selkin_run_set& runs = avx2 && !baseline_runs ? *avx2 : selkin_runs_baseline();
     state.SetLabel(runs.name);
-    const T* start = input.data();
-    run_blocks(state, input, [&](const T* in, T* out, Count<T> n) {
-        if (in == start) e.counter.store(0.0, std::memory_order_relaxed);
+    run_blocks(state, b, [&](const T* in, T* out, Count<T> n) {
+        if (in == b.input) e.counter.store(0.0, std::memory_order_relaxed);
         selkin_engine_block_with(runs, &e, in, out, n);
     });
 }
@@ -105,31 +117,31 @@ void set_counting(t_selkin_engine& e) {
 }
 
 template <class T> void BM_Idle(benchmark::State& state) {
-    run_engine(state, bin_index_signal<T>(), set_idle);
+    run_engine(state, *bin_index_signal<T>(), set_idle);
 }
 
 template <class T> void BM_PassThrough(benchmark::State& state) {
-    run_engine(state, bin_index_signal<T>(), set_pass_through);
+    run_engine(state, *bin_index_signal<T>(), set_pass_through);
 }
 
 // Armed, with a signal that never falls (an unconnected inlet: zeros).
 template <class T> void BM_Waiting(benchmark::State& state) {
-    run_engine(state, std::vector<T>(input_size), set_waiting);
+    run_engine(state, *constant_signal(T{0}), set_waiting);
 }
 
 // Counting through frames of 512 samples.
 template <class T> void BM_Counting(benchmark::State& state) {
-    run_engine(state, bin_index_signal<T>(), set_counting);
+    run_engine(state, *bin_index_signal<T>(), set_counting);
 }
 
 // The same with the inner loops every processor of the target runs.
 template <class T> void BM_CountingBaselineLoops(benchmark::State& state) {
-    run_engine(state, bin_index_signal<T>(), set_counting, true);
+    run_engine(state, *bin_index_signal<T>(), set_counting, true);
 }
 
 // Counting with a signal that never falls: no frame boundary at all.
 template <class T> void BM_CountingNoBoundary(benchmark::State& state) {
-    run_engine(state, std::vector<T>(input_size, static_cast<T>(1)), set_counting);
+    run_engine(state, *constant_signal(T{1}), set_counting);
 }
 
 double minimum(const std::vector<double>& v) {

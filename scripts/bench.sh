@@ -8,6 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 filter=${1:-.}
 BUILD_TYPE=Release BUILD_DIR=$build "$root/scripts/build.sh" -DMX_BENCHMARKS=ON >/dev/null
+# Each program stays on one processor: on a shared machine, being moved
+# between processors mid-run changes figures by up to 2x.
+pin=()
+command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
 for bench in host duvane tivok moirels selkin; do
   echo "== bench_$bench"
   args=(--benchmark_filter="$filter")
@@ -18,11 +22,11 @@ for bench in host duvane tivok moirels selkin; do
   else
     args+=(--benchmark_min_time=0.2)
   fi
-  "$build/bench/bench_$bench" "${args[@]}"
+  "${pin[@]}" "$build/bench/bench_$bench" "${args[@]}"
 done
 echo "== mxhost: each example"
 for script in "$root"/examples/*.mxs; do
   out=$(mktemp -d)
-  "$build/bin/mxhost" --stats -o "$out" "$script" 2>&1 >/dev/null | sed "s|^|$(basename "$script"): |"
+  "${pin[@]}" "$build/bin/mxhost" --stats -o "$out" "$script" 2>&1 >/dev/null | sed "s|^|$(basename "$script"): |"
   rm -rf "$out"
 done

@@ -6,9 +6,27 @@
 #include "patch_impl.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
+#include <new>
 
 namespace mx::rt {
+
+// Signal vectors start on a cache line, as audio hosts arrange, so that the
+// vector loads and stores of perform routines never straddle two lines.
+template <class Sample> struct CacheLineAllocator {
+    using value_type = Sample;
+    static constexpr std::align_val_t alignment{64};
+    CacheLineAllocator() = default;
+    template <class Other> CacheLineAllocator(const CacheLineAllocator<Other>&) {}
+    Sample* allocate(std::size_t n) {
+        return static_cast<Sample*>(::operator new(n * sizeof(Sample), alignment));
+    }
+    void deallocate(Sample* p, std::size_t) { ::operator delete(p, alignment); }
+    bool operator==(const CacheLineAllocator&) const { return true; }
+};
+
+template <class Sample> using SignalVector = std::vector<Sample, CacheLineAllocator<Sample>>;
 
 namespace {
 
@@ -57,8 +75,8 @@ struct Step64 {
 struct Chain {
     ChainConfig config;
     long n = 0;
-    std::list<std::vector<float>> vectors32;
-    std::list<std::vector<double>> vectors64;
+    std::list<SignalVector<float>> vectors32;
+    std::list<SignalVector<double>> vectors64;
     std::list<Node<float>> nodes32;
     std::list<Node<double>> nodes64;
     std::list<Gather<float>> gathers32;
@@ -136,14 +154,14 @@ std::vector<Object*> signal_order(const std::vector<Object*>& objects,
 }
 
 template <class Sample>
-std::vector<Sample>& new_vector(Chain& c, std::list<std::vector<Sample>>& pool) {
+SignalVector<Sample>& new_vector(Chain& c, std::list<SignalVector<Sample>>& pool) {
     pool.emplace_back(static_cast<std::size_t>(c.n), Sample(0));
     return pool.back();
 }
 
 // Gives the node its vectors and gathers; returns the per-inlet connection counts.
 template <class Sample>
-std::vector<short> wire(Chain& c, Node<Sample>& node, std::list<std::vector<Sample>>& pool,
+std::vector<short> wire(Chain& c, Node<Sample>& node, std::list<SignalVector<Sample>>& pool,
                         std::list<Gather<Sample>>& gathers, const std::vector<SignalCord>& cords,
                         std::list<Feed>& feeds, std::vector<Gather<Sample>*>& node_gathers) {
     Object* obj = node.obj;
@@ -183,7 +201,7 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::list<std::vector<Samp
 // An object that runs no perform routine gets outlet vectors of its own that
 // stay silent: an in-place outlet would otherwise pass its inlet through.
 template <class Sample>
-void silence_outlets(Chain& c, Node<Sample>& node, std::list<std::vector<Sample>>& pool) {
+void silence_outlets(Chain& c, Node<Sample>& node, std::list<SignalVector<Sample>>& pool) {
     Object* obj = node.obj;
     for (Sample*& v : node.outs)
         v = new_vector(c, pool).data();

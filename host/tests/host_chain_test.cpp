@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 constexpr int signal_outlet = 1; // the probe's message outlet was made last: it is outlet 0
@@ -52,6 +54,10 @@ TEST_P(ChainThroughProbes, SamplesFollowTheCords) {
     auto* rec_a = static_cast<t_probe*>(patch.record_of(a));
     EXPECT_EQ(rec_a->counts[0], 1); // a feed counts as a connection
     EXPECT_EQ(rec_a->counts[1], 1);
+    // Every signal vector starts on a 64-byte cache line.
+    for (const t_probe* rec : {rec_a, rec_b})
+        for (const void* v : rec->vectors)
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v) % 64, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ChainThroughProbes,

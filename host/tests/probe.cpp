@@ -81,6 +81,7 @@ static t_int* probe_perform(t_int* w) {
     auto* out = reinterpret_cast<t_sample*>(w[4]);
     auto n = static_cast<long>(w[5]);
     if (x->x_obj.z_disabled) return w + 6;
+    x->vectors[0] = in0, x->vectors[1] = in1, x->vectors[2] = out;
     for (long i = 0; i < n; ++i)
         out[i] = static_cast<t_sample>(in0[i] * x->gain + in1[i]);
     return w + 6;
@@ -89,6 +90,7 @@ static t_int* probe_perform(t_int* w) {
 static void probe_perform64(t_probe* x, t_object*, double** ins, long, double** outs, long,
                             long frames, long, void*) {
     if (x->x_obj.z_disabled) return;
+    x->vectors[0] = ins[0], x->vectors[1] = ins[1], x->vectors[2] = outs[0];
     for (long i = 0; i < frames; ++i)
         outs[0][i] = ins[0][i] * x->gain + ins[1][i];
 }

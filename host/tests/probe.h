@@ -20,4 +20,5 @@ struct t_probe {
     long vector_size;
     int chain_width;
     long created_with;
+    const void* vectors[3]; // in0, in1, out as the last perform routine saw them
 };
