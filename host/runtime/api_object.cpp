@@ -48,8 +48,13 @@ thread_local int g_delivery_depth = 0;
 // One message buffer per delivery depth, kept from call to call: an outlet
 // call builds its message without touching the heap once the buffers have
 // grown to size. A delivery that leads to another gets the next buffer.
-mx::Message& message_buffer(int depth) {
-    thread_local std::vector<mx::Message> buffers(max_delivery_depth);
+struct MessageBuffer {
+    mx::Message message;
+    const char* selector_source = nullptr; // the text message.selector was copied from
+};
+
+MessageBuffer& message_buffer(int depth) {
+    thread_local std::vector<MessageBuffer> buffers(max_delivery_depth);
     return buffers[static_cast<std::size_t>(depth)];
 }
 
@@ -70,7 +75,9 @@ void set_atom(mx::Atom& out, const t_atom& a) {
 }
 
 // Delivers `selector` with the atoms to whatever the outlet reaches, before
-// returning: watchers first, then the inlets its cords lead to.
+// returning: watchers first, then the inlets its cords lead to. `selector` is
+// a symbol's name or a string literal, text that never changes, so a buffer
+// that last held the same pointer already holds the same selector.
 void deliver(void* outlet, const char* selector, short argc, const t_atom* argv) {
     auto* out = static_cast<rt::Outlet*>(outlet);
     if (!out) return;
@@ -78,8 +85,12 @@ void deliver(void* outlet, const char* selector, short argc, const t_atom* argv)
         rt::console_error(out->owner, "stack overflow: a loop of message cords was stopped");
         return;
     }
-    mx::Message& m = message_buffer(g_delivery_depth);
-    m.selector.assign(selector);
+    MessageBuffer& buffer = message_buffer(g_delivery_depth);
+    mx::Message& m = buffer.message;
+    if (buffer.selector_source != selector) {
+        m.selector.assign(selector);
+        buffer.selector_source = selector;
+    }
     const std::size_t count = static_cast<std::size_t>(argc < 0 ? 0 : argc);
     m.atoms.resize(count);
     mx::Atom* atoms = m.atoms.data();
