@@ -34,7 +34,6 @@ typedef float f32v __attribute__((vector_size(vector_bytes)));
 typedef double f64v __attribute__((vector_size(vector_bytes)));
 typedef float f32_per_f64v __attribute__((vector_size(vector_bytes / 2)));
 typedef std::uint64_t u64v __attribute__((vector_size(vector_bytes)));
-typedef std::uint64_t u64x2 __attribute__((vector_size(16)));
 
 template <class T> struct lanes;
 template <> struct lanes<float> { using vec = f32v; };
@@ -46,7 +45,7 @@ template <class T> constexpr std::size_t width = vector_bytes / sizeof(T);
 // to keep loads and stores in flight while the one test for a boundary per
 // chunk stays cheap.
 constexpr std::size_t chunk_vectors = 4;
-template <class T> constexpr std::size_t chunk = chunk_vectors* width<T>;
+template <class T> constexpr std::size_t chunk = vector_bytes / sizeof(T) * chunk_vectors;
 
 template <class T> vec<T> load(const T* p) {
     vec<T> v;
@@ -66,13 +65,13 @@ template <class T> vec<T> ascending(T first) {
     return v;
 }
 
-// True when some lane of a comparison result is set. Halves are folded
-// together inside the vector unit, so that only one word leaves it.
+// True when some lane of a comparison result is set. With AVX one
+// instruction tests the whole vector where it is, in the vector unit.
 template <class Mask> bool any_lane(Mask m) {
 #if defined(__AVX__)
     __m256i bits;
     std::memcpy(&bits, &m, sizeof bits);
-    return !_mm256_testz_si256(bits, bits); // one test, no move out of the vector unit
+    return !_mm256_testz_si256(bits, bits);
 #else
     u64v words;
     std::memcpy(&words, &m, sizeof words);
