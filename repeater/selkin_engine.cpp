@@ -31,6 +31,19 @@ template <class T> constexpr T end_marker = T{};
 template <> constexpr float end_marker<float> = -0.1f;
 template <> constexpr double end_marker<double> = -0.1;
 
+// The counter after the samples from..to: whole numbers, exact. Block sizes
+// come as signed counts, so positions stay below 2^63.
+double selkin_advance(double c, std::size_t from, std::size_t to) {
+    return c + static_cast<double>(static_cast<std::int64_t>(to - from));
+}
+
+// The end of a block that counted: its last sample examined and the next
+// counter value, for the next block.
+template <class T> void selkin_store_count_state(t_selkin_engine* e, T p, double c) {
+    e->prev_in.store(static_cast<double>(p), relaxed);
+    e->counter.store(c, relaxed);
+}
+
 // Counting from the frame boundary at b to the end of the block: the rarer
 // part of a Counting block, kept out of line so that blocks without a
 // boundary do not pay for its registers. p and c are as the block has them
@@ -61,11 +74,10 @@ selkin_count_past_boundaries(const selkin_run_ops<T>& runs, t_selkin_engine* e, 
         const std::size_t k = b + 1;
         if (k == n) break;
         b = runs.count_to_boundary(in, out, k, n, &p, c);
-        c += static_cast<double>(static_cast<std::int64_t>(b - k)); // n < 2^63
+        c = selkin_advance(c, k, b);
         if (b == n) break;
     }
-    e->prev_in.store(static_cast<double>(p), relaxed);
-    e->counter.store(c, relaxed);
+    selkin_store_count_state(e, p, c);
 }
 
 // Counting from position k to the end of the block.
@@ -73,10 +85,9 @@ template <class T>
 void selkin_count(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in, T* out,
                   std::size_t n, std::size_t k, T p, double c, std::int64_t frames) {
     const std::size_t b = k < n ? runs.count_to_boundary(in, out, k, n, &p, c) : n;
-    c += static_cast<double>(static_cast<std::int64_t>(b - k)); // n < 2^63
+    c = selkin_advance(c, k, b);
     if (b < n) return selkin_count_past_boundaries(runs, e, in, out, n, b, p, c, frames);
-    e->prev_in.store(static_cast<double>(p), relaxed);
-    e->counter.store(c, relaxed);
+    selkin_store_count_state(e, p, c);
 }
 
 // A block that is Waiting when it starts: -1 up to the frame start, then

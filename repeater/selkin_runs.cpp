@@ -57,6 +57,11 @@ template <class T> void store(T* p, vec<T> v) {
     std::memcpy(p, &v, sizeof v); // unaligned store
 }
 
+// {value, value, ...}
+template <class T> vec<T> splat(T value) {
+    return vec<T>{} + value;
+}
+
 // {first, first + 1, ...}
 template <class T> vec<T> ascending(T first) {
     vec<T> v;
@@ -143,7 +148,7 @@ void write_run(T* out, std::size_t from, std::size_t to, VectorAt at) {
 }
 
 template <class T> vec<T> minus_one(std::size_t) {
-    return ascending(static_cast<T>(-1)) - ascending(T{});
+    return splat(static_cast<T>(-1));
 }
 
 template <class T> void fill(T* out, std::size_t n) {
@@ -182,8 +187,9 @@ std::size_t count_to_boundary(const T* in, T* out, std::size_t k, std::size_t n,
                               double base) {
     const std::size_t start = k;
     const double end = base + as_double(n - k);
+    const bool exact = end <= exact_limit<T>; // every value of the block fits T exactly
     T prev = *p;
-    if (end <= exact_limit<T>) {
+    if (exact) {
         vec<T> first = ascending(static_cast<T>(base));
         k = scan_chunks(in, k, n, prev, [&](std::size_t j) {
             for (std::size_t i = 0; i < chunk_vectors; ++i)
@@ -203,7 +209,7 @@ std::size_t count_to_boundary(const T* in, T* out, std::size_t k, std::size_t n,
     }
     const std::size_t b = first_fall(in, k, n, prev);
     if (b > k) prev = in[b - 1]; // read before the run overwrites it
-    if (end <= exact_limit<T>) {
+    if (exact) {
         write_run(out, k, b, [&](std::size_t i) {
             return ascending(static_cast<T>(base + as_double(i - start)));
         });
