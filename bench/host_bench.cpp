@@ -1,5 +1,5 @@
 // The host's message dispatch: selector lookup and argument conversion.
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Time of one step for ordinary parameters and for the most expensive ones.
 #include "moirel_step.h"
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <benchmark/benchmark.h>
 

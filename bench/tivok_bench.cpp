@@ -1,7 +1,7 @@
 // Cost per output sample of the TIA generator at 44100 Hz in 64-sample
 // vectors, both channels sounding, for several playback rates; the jumping
 // generator beside the step-by-step reference.
-#include "mx_host.h"
+#include "mx/host.h"
 #include "tia_sound.h"
 #include "tivok_divisor.h"
 

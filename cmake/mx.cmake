@@ -4,7 +4,8 @@
 function(mx_add_external target)
   cmake_parse_arguments(EXT "TEST_ONLY" "CLASS;ENTRY" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${target} MODULE ${EXT_SOURCES})
-  target_link_libraries(${target} PRIVATE maxapi maxaudio ${EXT_LIBRARIES})
+  target_link_libraries(${target} PRIVATE max_api_header $<LINK_ONLY:maxapi> $<LINK_ONLY:maxaudio>
+                        ${EXT_LIBRARIES})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
   file(WRITE ${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
   target_link_options(${target} PRIVATE -Wl,--version-script=${script})

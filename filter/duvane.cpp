@@ -112,9 +112,7 @@ static void duvane_dsp(t_duvane* x, t_signal** sp, short* count) {
 static void duvane_dsp64(t_duvane* x, t_object* dsp64, short* count, double samplerate, long,
                          long) {
     duvane_prepare(x, samplerate, count);
-    object_method_imp(dsp64, gensym("dsp_add64"), x,
-                      reinterpret_cast<void*>(MX_PERFORM64(duvane_perform64)), nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr);
+    dsp_add64_by_message(dsp64, x, MX_PERFORM64(duvane_perform64));
 }
 
 // ---- perform routines ----

@@ -1,6 +1,6 @@
 #include "fuzz_harness.h"
 
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <cmath>
 #include <cstdio>

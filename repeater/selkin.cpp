@@ -71,17 +71,7 @@ static void selkin_dsp(t_selkin* x, t_signal** sp, short*) {
 }
 
 static void selkin_dsp64(t_selkin* x, t_object* dsp64, short*, double, long, long) {
-    t_symbol* add_name = gensym("dsp_add64");
-    const method add = object_method_direct_getmethod(dsp64, add_name);
-    auto* chain = static_cast<t_object*>(object_method_direct_getobject(dsp64, add_name));
-    if (!add || !chain) {
-        // Without the chain's routine the object cannot join the chain; say
-        // so (the host prefixes the class name) instead of calling nothing.
-        object_post(&x->x_obj.z_ob, "the 64-bit signal chain has no dsp_add64; not added to it");
-        return;
-    }
-    reinterpret_cast<t_dsp_add64>(add)(chain, &x->x_obj.z_ob, MX_PERFORM64(selkin_perform64), 0,
-                                       nullptr);
+    dsp_add64_by_lookup(dsp64, x, MX_PERFORM64(selkin_perform64));
 }
 
 // ---- perform routines ----

@@ -94,9 +94,7 @@ static void tivok_perform64(t_tivok* x, t_object*, double**, long, double**, lon
 
 // The TIA state is not reset here: a chain rebuild keeps the sound going.
 static void tivok_dsp64(t_tivok* x, t_object* dsp64, short*, double samplerate, long, long) {
-    object_method_imp(dsp64, gensym("dsp_add64"), x,
-                      reinterpret_cast<void*>(MX_PERFORM64(tivok_perform64)), nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr);
+    dsp_add64_by_message(dsp64, x, MX_PERFORM64(tivok_perform64));
     x->sample_rate.store(tivok_sample_rate_or_default(samplerate), std::memory_order_relaxed);
 }
 

@@ -2,7 +2,7 @@
 // module-wide generator.
 #include "moirel_step.h"
 #include "moirels.h"
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // duvane~ loaded as a module and driven through the host.
 #include "duvane.h"
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <gtest/gtest.h>
 

@@ -166,6 +166,34 @@ template <class... Args> inline void dsp_add(t_perfroutine f, int n, Args... arg
     dsp_addv(f, n, words);
 }
 
+// The two ways of adding a 64-bit perform routine to the chain object that
+// "dsp64" receives; `x` is the object's record. A chain that has no
+// "dsp_add64" is reported on the console and nothing is added.
+//
+// By message: the chain object is sent "dsp_add64" (the host reports a
+// message it does not understand).
+inline void dsp_add64_by_message(t_object* dsp64, void* x, t_perfroutine64 f, long flags = 0,
+                                 void* user = nullptr) {
+    object_method_imp(dsp64, gensym("dsp_add64"), x, reinterpret_cast<void*>(f),
+                      reinterpret_cast<void*>(static_cast<t_int>(flags)), user, nullptr, nullptr,
+                      nullptr, nullptr);
+}
+
+// By lookup: the chain's "dsp_add64" method and the object that takes it are
+// looked up, then called directly.
+inline void dsp_add64_by_lookup(t_object* dsp64, void* x, t_perfroutine64 f, long flags = 0,
+                                void* user = nullptr) {
+    t_symbol* name = gensym("dsp_add64");
+    const method add = object_method_direct_getmethod(dsp64, name);
+    auto* chain = static_cast<t_object*>(object_method_direct_getobject(dsp64, name));
+    if (!add || !chain) {
+        object_post(static_cast<t_object*>(x),
+                    "the 64-bit signal chain has no dsp_add64; not added to it");
+        return;
+    }
+    reinterpret_cast<t_dsp_add64>(add)(chain, static_cast<t_object*>(x), f, flags, user);
+}
+
 // Adaptors that let an external write its methods, constructor and 64-bit
 // perform routine with its own record type, while the host calls them through
 // the exact function types above.

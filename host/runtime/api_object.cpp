@@ -127,6 +127,10 @@ void* make_number_inlet(void* x, short n, rt::InletKind kind) {
 
 extern "C" {
 
+t_symbol* gensym(const char* text) {
+    return rt::intern(text ? text : "");
+}
+
 t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
                    int type, ...) {
     auto c = std::make_unique<t_class>();
@@ -258,6 +262,32 @@ t_atom_float atom_getfloat(const t_atom* a) {
     if (a->a_type == A_FLOAT) return a->a_w.w_float;
     if (a->a_type == A_LONG) return static_cast<double>(a->a_w.w_long);
     return 0.0;
+}
+
+method object_method_direct_getmethod(t_object* x, t_symbol* sym) {
+    if (!x || !sym || !x->o_class) return nullptr;
+    if (rt::is_chain_object(x)) return rt::chain_method(sym);
+    const rt::MethodEntry* entry = x->o_class->find(sym);
+    return entry ? entry->fn : nullptr;
+}
+
+void* object_method_direct_getobject(t_object* x, t_symbol* sym) {
+    return object_method_direct_getmethod(x, sym) ? x : nullptr;
+}
+
+// Only the chain object's "dsp_add64" is sent this way; anything else is reported.
+void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* p4, void*, void*,
+                        void*, void*) {
+    auto* ob = static_cast<t_object*>(x);
+    auto* selector = static_cast<t_symbol*>(sym);
+    if (rt::is_chain_object(ob) && rt::chain_method(selector)) {
+        rt::chain_dsp_add64(ob, static_cast<t_object*>(p1), reinterpret_cast<t_perfroutine64>(p2),
+                            static_cast<long>(reinterpret_cast<t_int>(p3)), p4);
+        return nullptr;
+    }
+    rt::console_post(true, std::string("object_method: \"") + (selector ? selector->s_name : "") +
+                               "\" is not understood");
+    return nullptr;
 }
 
 } // extern "C"

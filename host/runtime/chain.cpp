@@ -34,7 +34,6 @@ namespace {
 struct Dsp64Chain {
     t_object ob;
     Chain* chain;
-    bool answers_dsp_add64;
 };
 
 t_class* chain_class() {
@@ -109,6 +108,8 @@ t_int* gather32_routine(t_int* w) {
     return w + 3;
 }
 
+} // namespace
+
 void chain_dsp_add64(t_object* chain_object, t_object* x, t_perfroutine64 f, long flags,
                      void* user) {
     auto* holder = reinterpret_cast<Dsp64Chain*>(chain_object);
@@ -121,6 +122,16 @@ void chain_dsp_add64(t_object* chain_object, t_object* x, t_perfroutine64 f, lon
     }
     chain->steps.push_back({nullptr, f, x, flags, user, found->second});
 }
+
+bool is_chain_object(const t_object* x) {
+    return x && x->o_class == chain_class();
+}
+
+method chain_method(t_symbol* selector) {
+    return selector == gensym("dsp_add64") ? reinterpret_cast<method>(&chain_dsp_add64) : nullptr;
+}
+
+namespace {
 
 // Orders the signal objects so that every cord runs forward. Throws on a cycle.
 std::vector<Object*> signal_order(const std::vector<Object*>& objects,
@@ -276,7 +287,6 @@ Chain* build_chain(const ChainConfig& config, const std::vector<Object*>& object
     c.n = config.vector_size;
     c.dsp64.ob.o_class = chain_class();
     c.dsp64.chain = &c;
-    c.dsp64.answers_dsp_add64 = !config.chain_without_dsp_add64;
     set_host_sample_rate(config.sample_rate);
 
     g_building = &c;
@@ -341,41 +351,3 @@ void chain_add32(t_perfroutine f, int n, void** words) {
 }
 
 } // namespace mx::rt
-
-using mx::rt::Dsp64Chain;
-
-extern "C" {
-
-method object_method_direct_getmethod(t_object* x, t_symbol* sym) {
-    if (!x || !sym) return nullptr;
-    if (x->o_class == mx::rt::chain_class()) {
-        auto* chain = reinterpret_cast<Dsp64Chain*>(x);
-        if (chain->answers_dsp_add64 && sym == gensym("dsp_add64"))
-            return reinterpret_cast<method>(&mx::rt::chain_dsp_add64);
-        return nullptr;
-    }
-    const mx::rt::MethodEntry* entry = x->o_class ? x->o_class->find(sym) : nullptr;
-    return entry ? entry->fn : nullptr;
-}
-
-void* object_method_direct_getobject(t_object* x, t_symbol* sym) {
-    return object_method_direct_getmethod(x, sym) ? x : nullptr;
-}
-
-void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* p4, void*, void*,
-                        void*, void*) {
-    auto* ob = static_cast<t_object*>(x);
-    auto* selector = static_cast<t_symbol*>(sym);
-    if (ob && selector && ob->o_class == mx::rt::chain_class() && selector == gensym("dsp_add64") &&
-        reinterpret_cast<Dsp64Chain*>(ob)->answers_dsp_add64) {
-        mx::rt::chain_dsp_add64(ob, static_cast<t_object*>(p1),
-                                reinterpret_cast<t_perfroutine64>(p2),
-                                static_cast<long>(reinterpret_cast<t_int>(p3)), p4);
-        return nullptr;
-    }
-    mx::rt::console_post(true, std::string("object_method: \"") +
-                                   (selector ? selector->s_name : "") + "\" is not understood");
-    return nullptr;
-}
-
-} // extern "C"

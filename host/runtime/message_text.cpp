@@ -1,5 +1,5 @@
 // Message-box text: parsing typed text into messages and printing them back.
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <cerrno>
 #include <charconv>

@@ -77,6 +77,20 @@ void Object::ensure_inlet(std::size_t n) {
 
 namespace rt {
 
+t_symbol* intern(std::string_view name) {
+    auto& s = symbols();
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto found = s.table.find(name);
+    if (found != s.table.end()) return found->second.get();
+    std::string key(name);
+    auto text = std::make_unique<std::string>(key);
+    auto sym = std::make_unique<t_symbol>(t_symbol{text->c_str()});
+    t_symbol* result = sym.get();
+    s.names.push_back(std::move(text));
+    s.table.emplace(std::move(key), std::move(sym));
+    return result;
+}
+
 const MethodEntry* Class::find(t_symbol* selector) const {
     for (const auto& [sym, entry] : methods)
         if (sym == selector) return &entry;
@@ -135,18 +149,3 @@ void free_object(Object* obj) {
 
 } // namespace rt
 } // namespace mx
-
-extern "C" t_symbol* gensym(const char* text) {
-    auto& s = mx::symbols();
-    std::lock_guard<std::mutex> hold(s.lock);
-    std::string_view name_view = text ? text : "";
-    auto found = s.table.find(name_view);
-    if (found != s.table.end()) return found->second.get();
-    std::string key(name_view);
-    auto name = std::make_unique<std::string>(key);
-    auto sym = std::make_unique<t_symbol>(t_symbol{name->c_str()});
-    t_symbol* result = sym.get();
-    s.names.push_back(std::move(name));
-    s.table.emplace(std::move(key), std::move(sym));
-    return result;
-}

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "max_api.h"
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mx::rt {
@@ -78,6 +79,9 @@ Object* object_of(const void* record);
 
 namespace rt {
 
+// The one symbol for a name, made on first use; symbols live as long as the process.
+t_symbol* intern(std::string_view name);
+
 // A float converted to the host's integer as the host converts: toward zero,
 // saturating at the integer's range, NaN giving 0.
 t_atom_long truncate_to_long(double f);
@@ -109,6 +113,12 @@ bool construct(Class* c, const std::vector<Atom>& args, void** result);
 void chain_add32(t_perfroutine f, int n, void** words);
 void object_dsp_setup(t_pxobject* x, long nsignals);
 void class_make_signal(t_class* c);
+
+// The chain object that "dsp64" receives answers one method, "dsp_add64",
+// with the type t_dsp_add64.
+bool is_chain_object(const t_object* x);
+method chain_method(t_symbol* selector); // null for any other selector
+void chain_dsp_add64(t_object* chain, t_object* x, t_perfroutine64 f, long flags, void* user);
 
 // object_alloc hands the object it made here, so the host can find it (or
 // release it) after the constructor returns.

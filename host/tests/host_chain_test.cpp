@@ -1,6 +1,6 @@
 // Signal chains through the host: order, cords summed, feeds, connection
 // counts, both widths, in-place vectors, vector sizes, errors.
-#include "mx_host.h"
+#include "mx/host.h"
 #include "probe.h"
 
 #include <gtest/gtest.h>
@@ -114,21 +114,30 @@ TEST(Chain, DisabledObjectsLeaveTheirOutputAlone) {
     }
 }
 
-TEST(Chain, AChainWithoutDspAdd64IsReportedNotCalled) {
-    mx::Patch patch;
-    mx::Object* a = patch.create("mxprobe~");
-    patch.feed(a, 0, std::vector<double>(64, 1.0));
-    patch.record(a, signal_outlet);
-    mx::ChainConfig config;
-    config.chain_without_dsp_add64 = true;
-    config.in_place = true; // the outlet must not pass the inlet through either
-    patch.dsp(config);
-    patch.run(1);
-    auto lines = mx::console_lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(lines.back().error);
-    EXPECT_NE(lines.back().text.find("dsp_add64"), std::string::npos);
-    EXPECT_EQ(patch.recorded(a, signal_outlet)[0], 0.0);
+// Both ways of adding a 64-bit perform routine, handed a chain object that has
+// no "dsp_add64": each reports it on the console and adds nothing.
+TEST(Chain, AddingToAChainWithoutDspAdd64IsReported) {
+    t_class* cls = class_new("not a chain", nullptr, nullptr, sizeof(t_object), nullptr, A_NOTHING, 0);
+    ASSERT_NE(cls, nullptr);
+    t_object not_a_chain{cls, nullptr};
+    t_object record{cls, nullptr};
+    static bool performed = false;
+    t_perfroutine64 perform = [](t_object*, t_object*, double**, long, double**, long, long, long,
+                                 void*) { performed = true; };
+    struct Way {
+        const char* name;
+        void (*add)(t_object*, void*, t_perfroutine64, long, void*);
+    };
+    for (const Way& way : {Way{"by message", &dsp_add64_by_message},
+                           Way{"by lookup", &dsp_add64_by_lookup}}) {
+        SCOPED_TRACE(way.name);
+        mx::console_clear();
+        way.add(&not_a_chain, &record, perform, 0, nullptr);
+        auto lines = mx::console_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].text.find("dsp_add64"), std::string::npos);
+    }
+    EXPECT_FALSE(performed);
 }
 
 TEST(Chain, SampleRateReachesSysGetsr) {

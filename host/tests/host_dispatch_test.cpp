@@ -1,6 +1,6 @@
 // Message dispatch through the host: selectors, inlets, argument conversion,
 // refusals, outlets and assist.
-#include "mx_host.h"
+#include "mx/host.h"
 #include "probe.h"
 
 #include <gtest/gtest.h>

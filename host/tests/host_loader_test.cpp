@@ -1,5 +1,5 @@
 // Module loading by class name, and its errors.
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Message-box text as the host reads and prints it.
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <gtest/gtest.h>
 

@@ -110,9 +110,7 @@ static void probe_dsp64(t_probe* x, t_object* dsp64, short* count, double sr, lo
     x->sr = sr;
     x->vector_size = maxvec;
     x->chain_width = 64;
-    object_method_imp(dsp64, gensym("dsp_add64"), x,
-                      reinterpret_cast<void*>(MX_PERFORM64(probe_perform64)), nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr);
+    dsp_add64_by_message(dsp64, x, MX_PERFORM64(probe_perform64));
 }
 
 MX_EXPORT void ext_main(void) {

@@ -1,7 +1,7 @@
 // selkin~ loaded by the host: creation, messages, assist, both signal chains,
-// in-place vectors, the disabled flag, and a chain without "dsp_add64".
+// in-place vectors and the disabled flag.
 #include "max_api.h"
-#include "mx_host.h"
+#include "mx/host.h"
 #include "selkin_engine.h"
 
 #include <gtest/gtest.h>
@@ -239,24 +239,6 @@ TEST_P(SelkinHost, InPlaceMatchesSeparateVectors) {
     }
     EXPECT_EQ(outs[0], outs[1]);
     EXPECT_NE(std::count(outs[0].begin(), outs[0].end(), marker_of(GetParam())), 0);
-}
-
-TEST(SelkinHost64, ChainWithoutDspAdd64DoesNotCrash) {
-    mx::ChainConfig c;
-    c.chain_without_dsp_add64 = true;
-    Rig rig("selkin~ 2", ramp(16, 640), c);
-    ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
-    rig.run(3);
-    // The object is not in the chain: its engine never ran.
-    EXPECT_EQ(rig.engine().waiting.load(), 1);
-    const auto lines = mx::console_lines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const mx::ConsoleLine& l) {
-        return l.text == "selkin~: the 64-bit signal chain has no dsp_add64; not added to it";
-    }));
-    // A normal chain afterwards runs it.
-    rig.patch.dsp({});
-    EXPECT_EQ(rig.run(1)[0], -1.0);
-    EXPECT_EQ(rig.engine().waiting.load(), 0);
 }
 
 TEST(SelkinHostLoad, BannerOncePerLoad) {

@@ -1,7 +1,7 @@
 // tivok~ through the host: inlets and messages, the 64-bit chain, disabling,
 // chain rebuilds, assist texts, the banner, and writes from a message thread
 // while a real audio thread runs.
-#include "mx_host.h"
+#include "mx/host.h"
 #include "tia_sound.h"
 #include "tivok.h"
 #include "tivok_divisor.h"

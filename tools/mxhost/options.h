@@ -1,7 +1,7 @@
 // The runner's command line.
 #pragma once
 
-#include "mx_host.h"
+#include "mx/host.h"
 
 #include <optional>
 #include <string>

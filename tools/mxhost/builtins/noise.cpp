@@ -60,9 +60,7 @@ void noise_dsp(t_noise* x, t_signal** sp, short*) {
 }
 
 void noise_dsp64(t_noise* x, t_object* dsp64, short*, double, long, long) {
-    object_method_imp(dsp64, gensym("dsp_add64"), x,
-                      reinterpret_cast<void*>(MX_PERFORM64(noise_perform64)), nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr);
+    dsp_add64_by_message(dsp64, x, MX_PERFORM64(noise_perform64));
 }
 
 } // namespace

@@ -67,9 +67,7 @@ void ramp_dsp(t_ramp* x, t_signal** sp, short*) {
 }
 
 void ramp_dsp64(t_ramp* x, t_object* dsp64, short*, double, long, long) {
-    object_method_imp(dsp64, gensym("dsp_add64"), x,
-                      reinterpret_cast<void*>(MX_PERFORM64(ramp_perform64)), nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr);
+    dsp_add64_by_message(dsp64, x, MX_PERFORM64(ramp_perform64));
 }
 
 } // namespace

@@ -74,9 +74,7 @@ void sine_dsp(t_sine* x, t_signal** sp, short*) {
 
 void sine_dsp64(t_sine* x, t_object* dsp64, short*, double sr, long, long) {
     x->sr = sine_rate(sr);
-    object_method_imp(dsp64, gensym("dsp_add64"), x,
-                      reinterpret_cast<void*>(MX_PERFORM64(sine_perform64)), nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr);
+    dsp_add64_by_message(dsp64, x, MX_PERFORM64(sine_perform64));
 }
 
 } // namespace

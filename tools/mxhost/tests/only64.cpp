@@ -24,9 +24,7 @@ static void only64_perform64(t_only64*, t_object*, double**, long, double** outs
 }
 
 static void only64_dsp64(t_only64* x, t_object* dsp64, short*, double, long, long) {
-    object_method_imp(dsp64, gensym("dsp_add64"), x,
-                      reinterpret_cast<void*>(MX_PERFORM64(only64_perform64)), nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr);
+    dsp_add64_by_message(dsp64, x, MX_PERFORM64(only64_perform64));
 }
 
 MX_EXPORT void ext_main(void) {

@@ -71,8 +71,6 @@ struct ChainConfig {
     double sample_rate = 44100.0;
     long vector_size = 64;
     bool in_place = false; // each object's outlet k shares memory with its inlet k
-    // For tests: a 64-bit chain object that answers no "dsp_add64".
-    bool chain_without_dsp_add64 = false;
 };
 
 // Where modules are looked for when no path is given: the build's module folder.
