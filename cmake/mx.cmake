@@ -1,23 +1,45 @@
 # mx_add_external(TARGET CLASS name ENTRY main|ext_main SOURCES ... [LIBRARIES ...] [TEST_ONLY])
-# Builds a loadable module "<name>.so" in MX_MODULE_DIR whose only exported
-# symbol is its entry point. Host operations resolve from the two host libraries.
+# Builds a loadable module in MX_MODULE_DIR whose only exported symbol is its
+# entry point, in the target system's format:
+#   Linux    "<name>.so", host operations from libmaxapi.so and libmaxaudio.so
+#   Windows  "<name>.mxe64", a DLL importing from MaxAPI.dll and MaxAudio.dll
+#   macOS    "<name>.mxo", a bundle (platform/macos/host_stubs.cmake)
+# Everything that differs between the systems is here, once.
 function(mx_add_external target)
   cmake_parse_arguments(EXT "TEST_ONLY" "CLASS;ENTRY" "SOURCES;LIBRARIES" ${ARGN})
+  if(APPLE)
+    mx_add_macos_bundle(${target} "${EXT_CLASS}" "${EXT_ENTRY}" "${EXT_SOURCES}"
+                        "${EXT_LIBRARIES}" ${EXT_TEST_ONLY})
+    return()
+  endif()
   add_library(${target} MODULE ${EXT_SOURCES})
   target_link_libraries(${target} PRIVATE max_api_header $<LINK_ONLY:maxapi> $<LINK_ONLY:maxaudio>
                         ${EXT_LIBRARIES})
-  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
-  file(WRITE ${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
-  target_link_options(${target} PRIVATE -Wl,--version-script=${script})
-  if(NOT MX_SANITIZE)
-    # Every host operation must resolve from the two host libraries. (Under
-    # sanitizers the runtime lives in the executable, so modules keep some
-    # symbols for load time.)
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  if(WIN32)
+    # The export table holds the entry point alone.
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+    file(WRITE ${script} "EXPORTS\n  ${EXT_ENTRY}\n")
+    target_sources(${target} PRIVATE ${script})
+    set(suffix ".mxe64")
+  else()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
+    file(WRITE ${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
+    target_link_options(${target} PRIVATE -Wl,--version-script=${script})
+    # Every module keeps both host libraries, even one that calls no signal
+    # operation, so the imports are the same for all of them.
+    target_link_options(${target} PRIVATE LINKER:--no-as-needed)
+    if(NOT MX_SANITIZE)
+      # Every host operation must resolve from the two host libraries. (Under
+      # sanitizers the runtime lives in the executable, so modules keep some
+      # symbols for load time.)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    set(suffix ".so")
   endif()
   set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME "${EXT_CLASS}" SUFFIX ".so"
+    PREFIX "" OUTPUT_NAME "${EXT_CLASS}" SUFFIX "${suffix}"
     LIBRARY_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${script})
   if(NOT EXT_TEST_ONLY)
@@ -28,13 +50,19 @@ endfunction()
 # mx_add_test(TARGET SOURCES ... [LIBRARIES ...] [MODULES ...])
 # A GoogleTest executable; each test case runs as its own CTest test (its own
 # process). MODULES are external targets the test loads through the host.
+# Without the host (macOS) a test is declared but never built.
 function(mx_add_test target)
   cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;MODULES" ${ARGN})
+  if(NOT MX_HOST)
+    add_executable(${target} EXCLUDE_FROM_ALL ${T_SOURCES})
+    return()
+  endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBRARIES})
   target_compile_definitions(${target} PRIVATE MX_MODULE_DIR="${MX_MODULE_DIR}")
   if(T_MODULES)
     add_dependencies(${target} ${T_MODULES})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
+  # Under wine a test program takes a moment to start: discovery gets longer.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if SELKIN_HAVE_AVX2
+#include <cpuid.h>
+#endif
+
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -200,11 +204,27 @@ void selkin_engine_chain_reset(t_selkin_engine* e) {
     e->counter.store(0.0, relaxed);
 }
 
+#if SELKIN_HAVE_AVX2
+// Asks the processor directly (the compiler's own query needs a runtime
+// library that a module may not have): AVX2 present, and the operating
+// system saving the AVX registers on a thread switch.
+static bool selkin_cpu_has_avx2() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid_max(0, nullptr) < 7 || !__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool os_saves_avx = (c & (1u << 27)) != 0; // OSXSAVE: the enabled state is readable
+    const bool has_avx = (c & (1u << 28)) != 0;
+    if (!os_saves_avx || !has_avx) return false;
+    unsigned xcr0_low = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0u));
+    if ((xcr0_low & 6u) != 6u) return false; // the SSE and AVX register states
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & (1u << 5)) != 0;
+}
+#endif
+
 const selkin_run_set* selkin_runs_avx2_if_supported() {
 #if SELKIN_HAVE_AVX2
-    // Checks that the operating system saves the AVX registers, too.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return &selkin_runs_avx2();
+    if (selkin_cpu_has_avx2()) return &selkin_runs_avx2();
 #endif
     return nullptr;
 }

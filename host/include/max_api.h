@@ -10,13 +10,28 @@
 #include <cstdint>
 #include <type_traits>
 
+// ---- per system ----
+// MX_EXPORT marks a module's entry point. MX_API marks an operation of the
+// object library, MX_AUDIO_API one of the audio library: exported by the
+// library that defines it, imported from it by everyone else.
 #if defined(_WIN32)
 #define MX_EXPORT extern "C" __declspec(dllexport)
+#if defined(MX_BUILDING_MAXAPI)
+#define MX_API __declspec(dllexport)
+#else
 #define MX_API __declspec(dllimport)
+#endif
+#if defined(MX_BUILDING_MAXAUDIO)
+#define MX_AUDIO_API __declspec(dllexport)
+#else
+#define MX_AUDIO_API __declspec(dllimport)
+#endif
 #else
 #define MX_EXPORT extern "C" __attribute__((visibility("default")))
 #define MX_API __attribute__((visibility("default")))
+#define MX_AUDIO_API __attribute__((visibility("default")))
 #endif
+// ---- end per system ----
 
 extern "C" {
 
@@ -139,11 +154,11 @@ MX_API void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3,
                                void* p6, void* p7, void* p8);
 
 // ---- audio library ----
-MX_API void class_dspinit(t_class* c);
-MX_API void z_dsp_setup(t_pxobject* x, long nsignals);
-MX_API void z_dsp_free(void* x);
-MX_API float sys_getsr(void);
-MX_API void dsp_addv(t_perfroutine f, int n, void** words);
+MX_AUDIO_API void class_dspinit(t_class* c);
+MX_AUDIO_API void z_dsp_setup(t_pxobject* x, long nsignals);
+MX_AUDIO_API void z_dsp_free(void* x);
+MX_AUDIO_API float sys_getsr(void);
+MX_AUDIO_API void dsp_addv(t_perfroutine f, int n, void** words);
 
 } // extern "C"
 

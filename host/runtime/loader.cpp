@@ -1,9 +1,11 @@
-// Module loading: a class name typed into a box names a module "<class>.so"
-// on the search path. Its entry point runs once per process and must register
-// the class in the "box" name space.
+// Module loading: a class name typed into a box names a module file
+// ("<class>.so" on Linux, "<class>.mxe64" on Windows; loader_system.h) on the
+// search path. Its entry point runs once per process and must register the
+// class in the "box" name space.
+#include "loader_system.h"
 #include "runtime.h"
 
-#include <dlfcn.h>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -27,7 +29,8 @@ std::string joined(const std::vector<std::string>& dirs) {
 // A class name is a file name, never a path: no separators, no "." or "..".
 bool usable_as_file_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+           name.find_first_of(module_system::path_characters) == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 std::mutex g_load_lock;
@@ -39,9 +42,10 @@ Class* load_class(const std::string& name, const std::vector<std::string>& searc
     if (Class* c = find_box_class(name)) return c;
     if (!usable_as_file_name(name)) throw HostError("\"" + name + "\" is not a class name");
 
+    const std::string file = name + module_system::suffix;
     std::filesystem::path module;
     for (const auto& dir : search_path) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / (name + ".so");
+        std::filesystem::path candidate = std::filesystem::path(dir) / file;
         std::error_code ec;
         if (std::filesystem::is_regular_file(candidate, ec)) {
             module = candidate;
@@ -49,23 +53,24 @@ Class* load_class(const std::string& name, const std::vector<std::string>& searc
         }
     }
     if (module.empty())
-        throw HostError("no external \"" + name + "\" (looked for " + name + ".so in " +
+        throw HostError("no external \"" + name + "\" (looked for " + file + " in " +
                         joined(search_path) + ")");
 
     static std::set<std::string> entered; // modules whose entry point has run
     std::string key = std::filesystem::weakly_canonical(module).string();
     if (!entered.count(key)) {
-        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) throw HostError("cannot load " + module.string() + ": " + dlerror());
+        std::string why;
+        void* handle = module_system::open(module, why);
+        if (!handle) throw HostError("cannot load " + module.string() + ": " + why);
         // Both entry points take nothing; "main" returns an int, "ext_main" nothing.
-        if (void* ext = dlsym(handle, "ext_main")) {
+        if (void* ext = module_system::entry(handle, "ext_main")) {
             entered.insert(key);
             reinterpret_cast<void (*)()>(reinterpret_cast<std::uintptr_t>(ext))();
-        } else if (void* entry = dlsym(handle, "main")) {
+        } else if (void* entry = module_system::entry(handle, "main")) {
             entered.insert(key);
             reinterpret_cast<int (*)()>(reinterpret_cast<std::uintptr_t>(entry))();
         } else {
-            dlclose(handle);
+            module_system::close(handle);
             throw HostError(module.string() + " has no entry point (ext_main or main)");
         }
     }

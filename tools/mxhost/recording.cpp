@@ -1,6 +1,8 @@
 #include "recording.h"
 
+#if MX_HAVE_SNDFILE
 #include <sndfile.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +25,7 @@ std::string lower_extension(const std::string& path) {
     return ext;
 }
 
+#if MX_HAVE_SNDFILE
 class WavFile final : public RecordingFile {
   public:
     WavFile(const std::string& path, double sample_rate) : RecordingFile(path) {
@@ -47,6 +50,8 @@ class WavFile final : public RecordingFile {
   private:
     SNDFILE* file_ = nullptr;
 };
+
+#endif
 
 class TextFile final : public RecordingFile {
   public:
@@ -76,7 +81,15 @@ bool recording_extension_known(const std::string& path) {
 
 std::unique_ptr<RecordingFile> open_recording(const std::string& path, double sample_rate) {
     std::string ext = lower_extension(path);
+#if MX_HAVE_SNDFILE
     if (ext == ".wav") return std::make_unique<WavFile>(path, sample_rate);
+#else
+    (void)sample_rate;
+    if (ext == ".wav")
+        throw RecordingError("cannot record into \"" + path +
+                             "\": this build writes no WAV files (it has no libsndfile); "
+                             "record into a .txt file");
+#endif
     if (ext == ".txt") return std::make_unique<TextFile>(path);
     throw RecordingError("cannot record into \"" + path + "\": the name must end in .wav or .txt");
 }

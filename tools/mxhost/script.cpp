@@ -1,12 +1,12 @@
 #include "script.h"
 
 #include "duration.h"
+#include "interrupt.h"
 #include "progress.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,31 +18,6 @@ namespace {
 // Samples per run chunk (whole vectors, at least one): recordings reach the
 // disk after each chunk, so memory stays small however long the run.
 constexpr long chunk_samples = 16384;
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void on_interrupt(int) {
-    g_interrupted = 1;
-}
-
-// Ctrl-C during a run stops it between two chunks, so the files are closed
-// whole; outside runs it acts as usual.
-class InterruptWatch {
-  public:
-    InterruptWatch() {
-        g_interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-    }
-    ~InterruptWatch() { sigaction(SIGINT, &previous_, nullptr); }
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-  private:
-    struct sigaction previous_ {};
-};
 
 std::vector<std::string> words_of(const std::string& line) {
     std::istringstream in(line);
@@ -327,7 +302,7 @@ void Runner::cmd_run(const Words& w) {
         auto now = std::chrono::steady_clock::now();
         busy_seconds_ += std::chrono::duration<double>(now - start).count();
         start = now;
-        if (g_interrupted) throw ScriptError("interrupted");
+        if (InterruptWatch::interrupted()) throw ScriptError("interrupted");
         progress.update(static_cast<double>(done) * seconds_per_vector);
     }
 }

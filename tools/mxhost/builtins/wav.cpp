@@ -6,7 +6,9 @@
 #include "builtins.h"
 #include "max_api.h"
 
+#if MX_HAVE_SNDFILE
 #include <sndfile.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +55,14 @@ std::string wav_resolve(const std::string& path) {
     return std::filesystem::exists(beside_script, ec) ? beside_script.string() : path;
 }
 
+#if !MX_HAVE_SNDFILE
+// Built without libsndfile (it has no build for every system): no file reads.
+bool wav_load(t_wav* x, const std::string& path) {
+    object_post(&x->x_obj.z_ob, "cannot read %s: this build has no sound file support",
+                path.c_str());
+    return false;
+}
+#else
 // Reads the whole file, mixed down to one channel. Posts why on failure.
 bool wav_load(t_wav* x, const std::string& path) {
     SF_INFO info{};
@@ -95,6 +105,7 @@ bool wav_load(t_wav* x, const std::string& path) {
                     info.samplerate, rate);
     return true;
 }
+#endif
 
 t_wav* wav_new(t_symbol*, long argc, t_atom* argv) {
     auto* x = static_cast<t_wav*>(object_alloc(wav_class));

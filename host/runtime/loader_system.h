@@ -1,0 +1,22 @@
+// The part of module loading that differs per system: the module file's
+// suffix and the system's loader. loader_posix.cpp and loader_windows.cpp
+// implement it; everything else about loading is in loader.cpp.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace mx::rt::module_system {
+
+// "<class><suffix>" is the module file of a class.
+extern const char* const suffix;
+// Characters that make a name a path on this system.
+extern const char* const path_characters;
+
+// Loads the module; on failure returns null and says why in `error`.
+void* open(const std::filesystem::path& module, std::string& error);
+// The address of an exported function, or null.
+void* entry(void* handle, const char* name);
+void close(void* handle);
+
+} // namespace mx::rt::module_system

@@ -1,0 +1,56 @@
+// Module loading with the Windows loader: "<class>.mxe64", a 64-bit DLL.
+#include "loader_system.h"
+
+#include <windows.h>
+
+namespace mx::rt::module_system {
+
+const char* const suffix = ".mxe64";
+const char* const path_characters = "/\\:"; // separators and drive letters
+
+namespace {
+
+// The system's text for an error code, without its trailing line break.
+std::string system_message(DWORD code) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string out = n && text ? std::string(text, n) : std::string();
+    if (text) LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+void* open(const std::filesystem::path& module, std::string& error) {
+    // No message box for a module that cannot load: the error is returned.
+    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE handle = LoadLibraryW(module.wstring().c_str());
+    const DWORD code = GetLastError();
+    SetErrorMode(previous);
+    if (!handle) {
+        if (code == ERROR_BAD_EXE_FORMAT)
+            error = "not a 64-bit Windows DLL";
+        else if (code == ERROR_MOD_NOT_FOUND)
+            error = "a DLL it needs is missing";
+        else
+            error = "error " + std::to_string(code);
+        const std::string text = system_message(code);
+        if (!text.empty()) error += " (" + text + ")";
+    }
+    return handle;
+}
+
+void* entry(void* handle, const char* name) {
+    FARPROC f = GetProcAddress(static_cast<HMODULE>(handle), name);
+    return reinterpret_cast<void*>(f);
+}
+
+void close(void* handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+
+} // namespace mx::rt::module_system

@@ -1,0 +1,69 @@
+# macOS: no host is built; modules are bundles the real host loads. What a
+# module links, in place of the two host libraries of the other systems:
+#   maxapi    the object operations: left undefined, each named with -U, so
+#             they are looked up in the host process when the bundle loads
+#             (any other undefined symbol still fails the link)
+#   maxaudio  the signal operations, from the MaxAudioAPI framework; also
+#             the JitterAPI framework (linked, nothing used) and the system
+#             library (stubs in platform/macos/stubs)
+set(MX_MACOS_BUNDLES "moirels;tivok~;selkin~" CACHE STRING "Classes built as macOS bundles")
+set(MX_BUNDLE_IDENTIFIER_PREFIX "org.mx-externals" CACHE STRING "Prefix of the bundles' identifiers")
+
+add_library(max_api_header INTERFACE)
+target_include_directories(max_api_header INTERFACE ${PROJECT_SOURCE_DIR}/host/include)
+
+# The object operations are the names the host header declares with MX_API.
+file(READ ${PROJECT_SOURCE_DIR}/host/include/max_api.h _mx_header)
+string(REGEX MATCHALL "MX_API[^;(]*[ *]([a-z_0-9]+)\\(" _mx_decls "${_mx_header}")
+set(_mx_object_ops)
+foreach(_d IN LISTS _mx_decls)
+  string(REGEX REPLACE ".*[ *]([a-z_0-9]+)\\($" "\\1" _name "${_d}")
+  list(APPEND _mx_object_ops ${_name})
+endforeach()
+list(LENGTH _mx_object_ops _n)
+if(_n LESS 10)
+  message(FATAL_ERROR "found only ${_n} object operations in max_api.h")
+endif()
+add_library(maxapi INTERFACE)
+foreach(_name IN LISTS _mx_object_ops)
+  target_link_options(maxapi INTERFACE "LINKER:-U,_${_name}")
+endforeach()
+
+add_library(maxaudio INTERFACE)
+target_link_options(maxaudio INTERFACE "LINKER:-framework,MaxAudioAPI" "LINKER:-framework,JitterAPI")
+
+# A placeholder for the runner, which has no macOS build: tests that name it
+# are declared (never built) like every test here.
+add_executable(mxhost IMPORTED)
+set_target_properties(mxhost PROPERTIES IMPORTED_LOCATION /nonexistent/mxhost)
+
+# Called by mx_add_external: "<class>.mxo/Contents/{MacOS/<class>,Info.plist,PkgInfo}".
+function(mx_add_macos_bundle target class entry sources libraries test_only)
+  add_library(${target} MODULE ${sources})
+  if(test_only OR NOT class IN_LIST MX_MACOS_BUNDLES)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  target_link_libraries(${target} PRIVATE max_api_header maxapi maxaudio ${libraries})
+  target_link_options(${target} PRIVATE "LINKER:-exported_symbol,_${entry}")
+  string(REPLACE "~" "" _id "${class}")
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" OUTPUT_NAME "${class}" SUFFIX ""
+    BUNDLE ON BUNDLE_EXTENSION mxo
+    MACOSX_BUNDLE_INFO_PLIST ${MX_MACOS_DIR}/Info.plist.in
+    MACOSX_BUNDLE_EXECUTABLE_NAME "${class}"
+    MACOSX_BUNDLE_BUNDLE_NAME "${class}"
+    MACOSX_BUNDLE_GUI_IDENTIFIER "${MX_BUNDLE_IDENTIFIER_PREFIX}.${_id}"
+    MACOSX_BUNDLE_SHORT_VERSION_STRING "${PROJECT_VERSION}"
+    MACOSX_BUNDLE_BUNDLE_VERSION "${PROJECT_VERSION}"
+    LIBRARY_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # PkgInfo: the package type and creator codes, eight characters, no newline.
+  set(_pkginfo ${CMAKE_BINARY_DIR}/PkgInfo)
+  file(WRITE ${_pkginfo} "BNDL????")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy ${_pkginfo} ${MX_MODULE_DIR}/${class}.mxo/Contents/PkgInfo
+    VERBATIM)
+  if(NOT test_only)
+    set_property(GLOBAL APPEND PROPERTY MX_EXTERNALS ${target})
+  endif()
+endfunction()

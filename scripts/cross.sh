@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the deliverables in their own systems' formats, from the same sources:
+#   scripts/cross.sh windows [test]   64-bit Windows with mingw-w64 into build-windows/
+#                                     ("test" also runs the test suite under wine)
+#   scripts/cross.sh macos            x86-64 macOS bundles into build-macos/externals/
+# Installs what is missing from Debian's packages first (needs root or sudo then).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+target=${1:-}
+shift || true
+run_tests=0
+if [ "${1:-}" = test ]; then
+  run_tests=1
+  shift
+fi
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+case "$target" in
+  windows)
+    build=${BUILD_DIR:-$root/build-windows}
+    install_missing cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+                    libgtest-dev wine64
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
+          -DCMAKE_TOOLCHAIN_FILE="$root/platform/windows/toolchain.cmake" "$@" >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+    if [ $run_tests = 1 ]; then
+      ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+    fi
+    ;;
+  macos)
+    build=${BUILD_DIR:-$root/build-macos}
+    install_missing cmake ninja-build clang lld llvm libc++-14-dev
+    # An inherited library path would leak Linux libraries into the link.
+    unset LIBRARY_PATH
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
+          -DCMAKE_TOOLCHAIN_FILE="$root/platform/macos/toolchain.cmake" "$@" >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: scripts/cross.sh windows [test] | macos" >&2
+    exit 2
+    ;;
+esac
