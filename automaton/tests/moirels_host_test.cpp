@@ -163,6 +163,31 @@ TEST_F(MoirelsHost, EveryMessageReachesItsField) {
     EXPECT_TRUE(received.empty());
 }
 
+// Integers are 64-bit on every system (a long has 32 bits on Windows): values
+// beyond 32 bits reach the fields whole.
+TEST_F(MoirelsHost, IntegersBeyond32BitsArriveWhole) {
+    const moirel_cells& c = record(obj)->cells;
+    struct Case {
+        const char* message;
+        const std::int64_t* field;
+        std::int64_t expected;
+    } cases[] = {
+        {"limit 4294967301", &c.limit, 4294967301LL},   // 2^32 + 5
+        {"limit 2147483653", &c.limit, 2147483653LL},   // 2^31 + 5
+        {"limit 3000000000.5", &c.limit, 3000000000LL}, // a float, toward zero
+        {"freq -5000000000", &c.freq, -5000000000LL},
+        {"frate 9223372036854775807", &c.frate, 9223372036854775807LL}, // 2^63 - 1
+        {"set 24 8589934597", &c.cell_freq[24], 8589934597LL},          // 2^33 + 5
+        {"set 4294967296 7", &c.cell_freq[24], 8589934597LL},           // index 2^32: refused
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(patch.send(obj, 0, k.message));
+        EXPECT_EQ(*k.field, k.expected) << k.message;
+    }
+    // Nothing landed in cell 0 by an index cut to its low 32 bits.
+    EXPECT_EQ(c.cell_freq[0], 50);
+}
+
 TEST_F(MoirelsHost, NumbersConvertToTheDeclaredType) {
     // Floats where integers are declared, integers where floats are.
     const moirel_cells& c = record(obj)->cells;

@@ -112,6 +112,36 @@ TEST_F(Tivok, MessagesReachTheirRegistersMasked) {
     EXPECT_EQ(x->tia.div_reload[1], 96);
 }
 
+// Integers are 64-bit on every system (a long has 32 bits on Windows): the
+// register gets the low 8 bits of the whole value, whatever its size.
+TEST_F(Tivok, IntegersBeyond32BitsKeepTheirLowBits) {
+    struct Case {
+        int inlet;
+        const char* value;
+        std::uint8_t expected; // after the register's mask
+    } cases[] = {
+        {1, "4294967301", 5},           // 2^32 + 5
+        {2, "4294967301", 5},           // 2^32 + 5
+        {4, "2147483651", 3},           // 2^31 + 3: not clamped to 2^31 - 1 (which reads 31)
+        {5, "-4294967287", 9},          // -2^32 + 9
+        {1, "1099511627786", 10},       // 2^40 + 10
+        {4, "4294967302.75", 6},        // a float: toward zero, then the low bits
+        {0, "9223372036854775807", 15}, // 2^63 - 1: low 8 bits 0xFF, tone mask 15
+    };
+    start();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(patch.send(obj, c.inlet, c.value));
+        run(1);
+        const t_tivok* x = record(patch, obj);
+        const int channel = c.inlet / 3;
+        const int field = c.inlet % 3;
+        const std::uint8_t got = field == 0   ? x->tia.tone_ctl[channel]
+                                 : field == 1 ? x->tia.freq_ctl[channel]
+                                              : x->tia.vol_ctl[channel];
+        EXPECT_EQ(got, c.expected) << "inlet " << c.inlet << " value " << c.value;
+    }
+}
+
 struct RateCase {
     const char* message; // into inlet 6
     double sample_rate;

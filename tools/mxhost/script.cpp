@@ -282,7 +282,7 @@ void Runner::build_chain() {
 void Runner::cmd_run(const Words& w) {
     expect_words(w, 2, "run DURATION");
     const mx::ChainConfig& c = options_.chain;
-    std::optional<long> vectors = duration_to_vectors(w[1], c.sample_rate, c.vector_size);
+    std::optional<std::int64_t> vectors = duration_to_vectors(w[1], c.sample_rate, c.vector_size);
     if (!vectors)
         throw ScriptError("\"" + w[1] +
                           "\" is not a duration: write 2s, 500ms, 1024 (samples) or 10v (vectors)");
@@ -293,8 +293,9 @@ void Runner::cmd_run(const Words& w) {
     Progress progress(static_cast<double>(*vectors) * seconds_per_vector);
     InterruptWatch interrupt;
     auto start = std::chrono::steady_clock::now();
-    for (long done = 0; done < *vectors;) {
-        long n = std::min(per_chunk, *vectors - done);
+    for (std::int64_t done = 0; done < *vectors;) {
+        // At most one chunk: fits the host's long on every system.
+        const long n = static_cast<long>(std::min<std::int64_t>(per_chunk, *vectors - done));
         patch_.run(n);
         done += n;
         rendered_seconds_ += static_cast<double>(n) * seconds_per_vector;

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The runner end to end on duvane~, on whichever system the build is for:
+# the filter's worked example bit for bit on both chains (an impulse made
+# from sig~ with one-sample vectors), an argument error on the console, a
+# missing external, and WAV recordings (written on Linux; a clear error on
+# Windows, which has no libsndfile here).
+# usage: mxhost_duvane.sh linux|windows MXHOST [RUNNER]
+#   RUNNER runs a program of the target system (wine for Windows).
+set -u
+system=$1 mxhost=$2 runner=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+status=0
+fail() { echo "FAIL $*"; status=1; }
+
+# Runs a script; stdout and stderr land in out.log and err.log without CRs.
+mxhost() { # SCRIPT-TEXT ARGS...
+  local text=$1
+  shift
+  printf '%s' "$text" >patch.mxs
+  $runner "$mxhost" "$@" "$work/patch.mxs" >out.raw 2>err.raw
+  local rc=$?
+  tr -d '\r' <out.raw >out.log
+  tr -d '\r' <err.raw >err.log
+  return $rc
+}
+
+# The first four outputs of duvane~ 1000 0.5 at 44100 Hz for an impulse, per
+# mode (low, high, band, notch): the 64-bit chain's, then the 32-bit chain's
+# (the same values rounded to float).
+worked64=("0.002346553600017526 0.01261049820566117 0.026285959357116584 0.04084679171081388"
+          "0.44409463105312946 0.19701798838038168 0.059078216859669921 -0.018924206854365654"
+          "0.064576299199749498 0.093566057739799591 0.10265098685013495 0.10044150170491009"
+          "0.44644118465314697 0.20962848658604286 0.085364176216786505 0.021922584856448227")
+worked32=("0.0023465536069124937 0.012610497884452343 0.026285959407687187 0.040846791118383408"
+          "0.44409462809562683 0.19701798260211945 0.059078216552734375 -0.018924206495285034"
+          "0.064576297998428345 0.093566060066223145 0.10265098512172699 0.10044150054454803"
+          "0.4464411735534668 0.20962849259376526 0.085364177823066711 0.021922584623098373")
+for chain in 64 32; do
+  for mode in 0 1 2 3; do
+    script="new s sig~ 1
+new f duvane~ 1000 0.5
+connect s 0 f 0
+send f 0 $mode
+record f 0 out.txt
+run 1
+send s 0 0
+run 63
+"
+    if ! mxhost "$script" --vectorsize 1 --chain $chain; then
+      fail "chain $chain mode $mode: exit status $?: $(cat err.log)"
+      continue
+    fi
+    lines=$(tr -d '\r' <out.txt | wc -l)
+    [ "$lines" = 64 ] || fail "chain $chain mode $mode: $lines samples, not 64"
+    if [ $chain = 64 ]; then want=${worked64[$mode]}; else want=${worked32[$mode]}; fi
+    got=$(tr -d '\r' <out.txt | head -4 | tr '\n' ' ' | sed 's/ $//')
+    [ "$got" = "$want" ] || fail "chain $chain mode $mode: $got, not $want"
+  done
+done
+
+mxhost $'new f duvane~ 1000 1\n'
+rc=$?
+[ $rc = 0 ] || fail "bad argument: exit status $rc"
+[ "$(cat out.log)" = "console: duvane~: expected float for param 2 (resonance)" ] ||
+  fail "bad argument: printed \"$(cat out.log)\""
+
+mxhost $'new x nosuch~\n'
+rc=$?
+[ $rc = 1 ] || fail "missing external: exit status $rc"
+grep -q 'no external "nosuch~"' err.log || fail "missing external: \"$(cat err.log)\""
+
+mxhost $'new s sig~ 0.5\nnew f duvane~ 1000 0.5\nconnect s 0 f 0\nrecord f 0 out.wav\nrun 1v\n'
+rc=$?
+if [ "$system" = windows ]; then
+  [ $rc = 1 ] || fail "WAV recording: exit status $rc"
+  grep -q "writes no WAV files" err.log || fail "WAV recording: \"$(cat err.log)\""
+else
+  [ $rc = 0 ] && [ -s out.wav ] || fail "WAV recording: exit status $rc, $(cat err.log)"
+fi
+
+[ $status = 0 ] && echo "ok   mxhost on duvane~ ($system): worked example on both chains, errors"
+exit $status
