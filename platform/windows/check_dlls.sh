@@ -46,12 +46,11 @@ for file in "$@"; do
   head=$("$objdump" -f "$file" | grep -oE "file format [^ ]+")
   [ "$head" = "file format pei-x86-64" ] || fail "$head"
   "$objdump" -p "$file" | grep -qE "^Magic\s+020b" || fail "not PE32+"
-  "$objdump" -p "$file" | grep -q "^Characteristics.*" && \
-    { "$objdump" -p "$file" | grep -q "DLL" || fail "not a DLL"; }
+  "$objdump" -p "$file" | sed -n '/^Characteristics/,/^$/p' | grep -qx $'\tDLL' || fail "not a DLL"
   exports=$("$objdump" -p "$file" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-            awk '/\[ *[0-9]+\]/ {print $NF}' | tr '\n' ' ')
+            awk '/\[ *[0-9]+\]/ {print $NF}' | tr '\n' ' ' | sed 's/ $//')
   case "$exports" in
-    "main "|"ext_main ") ;;
+    main|ext_main) ;;
     *) fail "exports $exports" ;;
   esac
   for d in $(dlls "$file"); do
@@ -69,6 +68,6 @@ for file in "$@"; do
       fail "$sym from $dll is no operation of the host header"
     fi
   done < <(imports "$file")
-  [ $bad = 0 ] && echo "ok   $(basename "$file"): PE32+ DLL, exports $exports, imports $(dlls "$file" | tr '\n' ' ')"
+  [ $bad = 0 ] && echo "ok   $(basename "$file"): PE32+ DLL, exports $exports, imports $(dlls "$file" | tr '\n' ' ' | sed 's/ $//')"
 done
 exit $status

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The runner end to end on duvane~, on whichever system the build is for:
-# the filter's worked example bit for bit on both chains (an impulse made
-# from sig~ with one-sample vectors), an argument error on the console, a
+# an impulse response bit for bit on both chains (the same values on every
+# system), an argument error on the console, a
 # missing external, and WAV recordings (written on Linux; a clear error on
 # Windows, which has no libsndfile here).
 # usage: mxhost_duvane.sh linux|windows MXHOST [RUNNER]
@@ -27,12 +27,17 @@ mxhost() { # SCRIPT-TEXT ARGS...
 }
 
 # The first four outputs of duvane~ 1000 0.5 at 44100 Hz for an impulse, per
-# mode (low, high, band, notch): the 64-bit chain's, then the 32-bit chain's
-# (the same values rounded to float).
-worked64=("0.002346553600017526 0.01261049820566117 0.026285959357116584 0.04084679171081388"
-          "0.44409463105312946 0.19701798838038168 0.059078216859669921 -0.018924206854365654"
-          "0.064576299199749498 0.093566057739799591 0.10265098685013495 0.10044150170491009"
-          "0.44644118465314697 0.20962848658604286 0.085364176216786505 0.021922584856448227")
+# mode (low, high, band, notch). The runner makes the impulse from sig~ with
+# one-sample vectors, where the input smoother is updated every sample (it is
+# updated once a vector): on the 64-bit chain the first sample is the worked
+# example's and the next ones differ from it in the tenth digit; these are the
+# Linux runner's values, which every system must give bit for bit. On the
+# 32-bit chain the difference is below a float's precision: the worked
+# example rounded to float.
+impulse64=("0.002346553600017526 0.012610498305661169 0.02628595965660932 0.040846792006838599"
+           "0.44409463105312946 0.19701798838038168 0.059078216763667112 -0.018924207133371417"
+           "0.064576299199749498 0.093566057739799591 0.10265098683617511 0.10044150165030609"
+           "0.44644118465314697 0.20962848668604284 0.085364176420276439 0.021922584873467182")
 worked32=("0.0023465536069124937 0.012610497884452343 0.026285959407687187 0.040846791118383408"
           "0.44409462809562683 0.19701798260211945 0.059078216552734375 -0.018924206495285034"
           "0.064576297998428345 0.093566060066223145 0.10265098512172699 0.10044150054454803"
@@ -48,13 +53,15 @@ run 1
 send s 0 0
 run 63
 "
-    if ! mxhost "$script" --vectorsize 1 --chain $chain; then
-      fail "chain $chain mode $mode: exit status $?: $(cat err.log)"
+    mxhost "$script" --vectorsize 1 --chain $chain
+    rc=$?
+    if [ $rc != 0 ]; then
+      fail "chain $chain mode $mode: exit status $rc: $(cat err.log)"
       continue
     fi
     lines=$(tr -d '\r' <out.txt | wc -l)
     [ "$lines" = 64 ] || fail "chain $chain mode $mode: $lines samples, not 64"
-    if [ $chain = 64 ]; then want=${worked64[$mode]}; else want=${worked32[$mode]}; fi
+    if [ $chain = 64 ]; then want=${impulse64[$mode]}; else want=${worked32[$mode]}; fi
     got=$(tr -d '\r' <out.txt | head -4 | tr '\n' ' ' | sed 's/ $//')
     [ "$got" = "$want" ] || fail "chain $chain mode $mode: $got, not $want"
   done
@@ -80,5 +87,5 @@ else
   [ $rc = 0 ] && [ -s out.wav ] || fail "WAV recording: exit status $rc, $(cat err.log)"
 fi
 
-[ $status = 0 ] && echo "ok   mxhost on duvane~ ($system): worked example on both chains, errors"
+[ $status = 0 ] && echo "ok   mxhost on duvane~ ($system): impulse responses on both chains, errors"
 exit $status

@@ -118,12 +118,12 @@ TEST_F(Tivok, IntegersBeyond32BitsKeepTheirLowBits) {
     struct Case {
         int inlet;
         const char* value;
-        std::uint8_t expected; // after the register's mask
+        std::uint8_t expected; // the register's field (volumes are kept times 8)
     } cases[] = {
         {1, "4294967301", 5},           // 2^32 + 5
-        {2, "4294967301", 5},           // 2^32 + 5
+        {2, "4294967301", 5 * 8},       // 2^32 + 5
         {4, "2147483651", 3},           // 2^31 + 3: not clamped to 2^31 - 1 (which reads 31)
-        {5, "-4294967287", 9},          // -2^32 + 9
+        {5, "-4294967287", 9 * 8},      // -2^32 + 9
         {1, "1099511627786", 10},       // 2^40 + 10
         {4, "4294967302.75", 6},        // a float: toward zero, then the low bits
         {0, "9223372036854775807", 15}, // 2^63 - 1: low 8 bits 0xFF, tone mask 15
@@ -272,9 +272,10 @@ TEST_F(Tivok, BannerOncePerLoad) {
     patch.create("tivok~");
     patch.create("tivok~ 2");
     const auto lines = mx::console_lines();
-    const long banners = std::count_if(lines.begin(), lines.end(), [](const mx::ConsoleLine& l) {
-        return l.text == "tivok~ (back in the game, zorq!)";
-    });
+    const std::ptrdiff_t banners =
+        std::count_if(lines.begin(), lines.end(), [](const mx::ConsoleLine& l) {
+            return l.text == "tivok~ (back in the game, zorq!)";
+        });
     EXPECT_EQ(banners, 1);
 }
 
