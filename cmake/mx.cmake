@@ -1,3 +1,12 @@
+# A module's file name is "<class>${MX_MODULE_SUFFIX}".
+if(WIN32)
+  set(MX_MODULE_SUFFIX ".mxe64")
+elseif(APPLE)
+  set(MX_MODULE_SUFFIX ".mxo")
+else()
+  set(MX_MODULE_SUFFIX ".so")
+endif()
+
 # mx_add_external(TARGET CLASS name ENTRY main|ext_main SOURCES ... [LIBRARIES ...] [TEST_ONLY])
 # Builds a loadable module in MX_MODULE_DIR whose only exported symbol is its
 # entry point, in the target system's format:
@@ -20,7 +29,6 @@ function(mx_add_external target)
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
     file(WRITE ${script} "EXPORTS\n  ${EXT_ENTRY}\n")
     target_sources(${target} PRIVATE ${script})
-    set(suffix ".mxe64")
   else()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
     file(WRITE ${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
@@ -34,10 +42,9 @@ function(mx_add_external target)
       # symbols for load time.)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
-    set(suffix ".so")
   endif()
   set_target_properties(${target} PROPERTIES
-    PREFIX "" OUTPUT_NAME "${EXT_CLASS}" SUFFIX "${suffix}"
+    PREFIX "" OUTPUT_NAME "${EXT_CLASS}" SUFFIX "${MX_MODULE_SUFFIX}"
     LIBRARY_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
     RUNTIME_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
@@ -59,7 +66,8 @@ function(mx_add_test target)
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBRARIES})
-  target_compile_definitions(${target} PRIVATE MX_MODULE_DIR="${MX_MODULE_DIR}")
+  target_compile_definitions(${target} PRIVATE MX_MODULE_DIR="${MX_MODULE_DIR}"
+                                               MX_MODULE_SUFFIX="${MX_MODULE_SUFFIX}")
   if(T_MODULES)
     add_dependencies(${target} ${T_MODULES})
   endif()

@@ -61,7 +61,7 @@ Class* load_class(const std::string& name, const std::vector<std::string>& searc
     if (!entered.count(key)) {
         std::string why;
         void* handle = module_system::open(module, why);
-        if (!handle) throw HostError("cannot load " + module.string() + ": " + why);
+        if (!handle) throw HostError("cannot load " + module.generic_string() + ": " + why);
         // Both entry points take nothing; "main" returns an int, "ext_main" nothing.
         if (void* ext = module_system::entry(handle, "ext_main")) {
             entered.insert(key);
@@ -71,11 +71,11 @@ Class* load_class(const std::string& name, const std::vector<std::string>& searc
             reinterpret_cast<int (*)()>(reinterpret_cast<std::uintptr_t>(entry))();
         } else {
             module_system::close(handle);
-            throw HostError(module.string() + " has no entry point (ext_main or main)");
+            throw HostError(module.generic_string() + " has no entry point (ext_main or main)");
         }
     }
     if (Class* c = find_box_class(name)) return c;
-    throw HostError(module.string() + " did not register the class \"" + name + "\"");
+    throw HostError(module.generic_string() + " did not register the class \"" + name + "\"");
 }
 
 } // namespace rt

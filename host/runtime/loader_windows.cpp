@@ -20,6 +20,8 @@ std::string system_message(DWORD code) {
     if (text) LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
         out.pop_back();
+    // Some texts have a place for the file name; the caller names it already.
+    if (const auto at = out.find("%1"); at != std::string::npos) out.replace(at, 2, "the file");
     return out;
 }
 

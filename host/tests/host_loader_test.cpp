@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 std::string error_of(const char* box) {
@@ -23,11 +26,34 @@ TEST(Loader, ErrorsNameWhatIsMissing) {
         {"mxwrongclass", "did not register the class \"mxwrongclass\""},
         {"mxnoentry", "has no entry point"},
         {"", "empty object box"},
+#if defined(_WIN32)
+        {"..\\nosuch~", "is not a class name"},
+        {"c:nosuch~", "is not a class name"},
+#endif
     };
     for (const auto& [box, why] : cases) {
         SCOPED_TRACE(box);
         EXPECT_NE(error_of(box).find(why), std::string::npos) << error_of(box);
     }
+}
+
+// A file with a module's name that is no module of this system.
+TEST(Loader, FileThatIsNoModule) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("mx-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / (std::string("mxgarbage") + MX_MODULE_SUFFIX)) << "not a module\n";
+    mx::Patch patch({dir.string()});
+    std::string why;
+    try {
+        patch.create("mxgarbage");
+    } catch (const mx::HostError& e) {
+        why = e.what();
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_NE(why.find("cannot load"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::string("mxgarbage") + MX_MODULE_SUFFIX), std::string::npos) << why;
 }
 
 TEST(Loader, SearchPathIsHonoured) {

@@ -40,8 +40,11 @@ set_target_properties(mxhost PROPERTIES IMPORTED_LOCATION /nonexistent/mxhost)
 # Called by mx_add_external: "<class>.mxo/Contents/{MacOS/<class>,Info.plist,PkgInfo}".
 function(mx_add_macos_bundle target class entry sources libraries test_only)
   add_library(${target} MODULE ${sources})
+  # Every external is linked, which proves its binding needs nothing beyond
+  # the header's operations; those not delivered for macOS land aside.
+  set(_dir ${MX_MODULE_DIR})
   if(test_only OR NOT class IN_LIST MX_MACOS_BUNDLES)
-    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    set(_dir ${CMAKE_BINARY_DIR}/link-check)
   endif()
   target_link_libraries(${target} PRIVATE max_api_header maxapi maxaudio ${libraries})
   target_link_options(${target} PRIVATE "LINKER:-exported_symbol,_${entry}")
@@ -55,13 +58,13 @@ function(mx_add_macos_bundle target class entry sources libraries test_only)
     MACOSX_BUNDLE_GUI_IDENTIFIER "${MX_BUNDLE_IDENTIFIER_PREFIX}.${_id}"
     MACOSX_BUNDLE_SHORT_VERSION_STRING "${PROJECT_VERSION}"
     MACOSX_BUNDLE_BUNDLE_VERSION "${PROJECT_VERSION}"
-    LIBRARY_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${_dir}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   # PkgInfo: the package type and creator codes, eight characters, no newline.
   set(_pkginfo ${CMAKE_BINARY_DIR}/PkgInfo)
   file(WRITE ${_pkginfo} "BNDL????")
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${_pkginfo} ${MX_MODULE_DIR}/${class}.mxo/Contents/PkgInfo
+    COMMAND ${CMAKE_COMMAND} -E copy ${_pkginfo} ${_dir}/${class}.mxo/Contents/PkgInfo
     VERBATIM)
   if(NOT test_only)
     set_property(GLOBAL APPEND PROPERTY MX_EXTERNALS ${target})
