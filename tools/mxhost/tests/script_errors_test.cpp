@@ -46,7 +46,7 @@ const ErrorCase error_cases[] = {
      "an object named \"a\" exists already (line 1)"},
     {"NoSuchInlet", "connect a 0 b 9\n", 3, "b (mxprobe~) has no inlet 9 (it has 5)"},
     {"NoSuchInletForSend", "send b 5 1\n", 3, "b (mxprobe~) has no inlet 5"},
-    {"InletNeverMade", "connect a 0 b 2\n", 3, "mxprobe~ has no inlet 2"},
+    {"InletNeverMade", "connect a 0 b 2\n", 3, "b (mxprobe~) has no inlet 2"},
     {"NoSuchOutlet", "connect a 2 b 0\n", 3, "a (mxprobe~) has no outlet 2 (it has 2)"},
     {"NegativeOutlet", "print a -1\n", 3, "has no outlet -1"},
     {"NotANumber", "connect a one b 0\n", 3, "\"one\" is not an outlet number"},
