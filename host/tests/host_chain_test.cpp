@@ -201,3 +201,49 @@ TEST(AudioThread, MessagesArriveWhileVectorsRun) {
 }
 
 } // namespace
+
+namespace {
+
+// A long series of objects, connected in each order a patch may be made in,
+// then closed into a cycle: the check walks every object without the thread's
+// stack, names the cycle by its ends, and the chain of the series still builds.
+TEST(Chain, LongSeriesAndTheCycleThatClosesIt) {
+    constexpr int length = 100000;
+    enum class Order { Forward, Backward, Middle };
+    for (Order order : {Order::Forward, Order::Backward, Order::Middle}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        mx::Patch patch;
+        std::vector<mx::Object*> objects;
+        for (int i = 0; i < length; ++i)
+            objects.push_back(patch.create("mxprobe~"));
+        auto link = [&](int i) { patch.connect(objects[i], signal_outlet, objects[i + 1], 0); };
+        if (order == Order::Forward)
+            for (int i = 0; i + 1 < length; ++i)
+                link(i);
+        else if (order == Order::Backward)
+            for (int i = length - 2; i >= 0; --i)
+                link(i);
+        else { // two halves, then the cord that joins them
+            for (int i = length / 2; i + 1 < length; ++i)
+                link(i);
+            for (int i = 0; i + 1 < length / 2; ++i)
+                link(i);
+            link(length / 2 - 1);
+        }
+        std::string error;
+        try {
+            patch.connect(objects.back(), signal_outlet, objects.front(), 1);
+        } catch (const mx::HostError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("cycle of signal cords: mxprobe~ -> mxprobe~"), std::string::npos);
+        EXPECT_NE(error.find("(99985 more)"), std::string::npos) << error.substr(0, 300);
+        patch.feed(objects.front(), 0, {1.0});
+        patch.record(objects.back(), signal_outlet);
+        patch.dsp({mx::ChainWidth::Bits64, 44100.0, 1, false});
+        patch.run(1);
+        EXPECT_EQ(patch.recorded(objects.back(), signal_outlet), std::vector<double>{1.0});
+    }
+}
+
+} // namespace
