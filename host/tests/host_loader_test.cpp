@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -41,7 +42,8 @@ TEST(Loader, ErrorsNameWhatIsMissing) {
 TEST(Loader, FileThatIsNoModule) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() /
-        ("mx-loader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        ("mx-loader-" +
+         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / (std::string("mxgarbage") + MX_MODULE_SUFFIX)) << "not a module\n";
     mx::Patch patch({dir.string()});
@@ -56,11 +58,14 @@ TEST(Loader, FileThatIsNoModule) {
     EXPECT_NE(why.find(std::string("mxgarbage") + MX_MODULE_SUFFIX), std::string::npos) << why;
 }
 
+// A class is looked for along the search path until its module is loaded;
+// from then on it is known to the whole process, as in the real host.
 TEST(Loader, SearchPathIsHonoured) {
     mx::Patch nowhere({"/nonexistent-folder"});
-    EXPECT_THROW(nowhere.create("mxprobe~"), mx::HostError);
+    EXPECT_THROW(nowhere.create("mxsearched"), mx::HostError);
     mx::Patch build({"/nonexistent-folder", MX_MODULE_DIR});
-    EXPECT_NO_THROW(build.create("mxprobe~"));
+    EXPECT_NO_THROW(build.create("mxsearched"));
+    EXPECT_NO_THROW(nowhere.create("mxsearched")); // loaded now
 }
 
 } // namespace
