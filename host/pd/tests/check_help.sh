@@ -9,7 +9,7 @@ shopt -s nullglob
 count=0
 for patch in "$help"/*-help.pd; do
   count=$((count + 1))
-  log=$(timeout 120 "$pd" -nogui -noaudio -batch -path "$modules" -open "$patch" \
+  log=$(timeout 120 "$pd" -noprefs -nogui -noaudio -batch -path "$modules" -open "$patch" \
         -send "pd dsp 1; pd quit" 2>&1)
   rc=$?
   if [ $rc -ne 0 ] || grep -Eiq "error|couldn't create|warning|bad arguments" <<<"$log"; then
