@@ -26,6 +26,7 @@ extern "C" {
 }
 #include <g_canvas.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
@@ -308,10 +309,18 @@ bool convert_args(const std::vector<int>& types, std::span<const mxpd_atom> atom
 
 bool call_method(mx_object_record* h, const MethodEntry& entry, std::span<const mxpd_atom> atoms) {
     if (entry.gimme()) {
-        // The method may keep nothing beyond the call; a copy lets it write.
-        std::vector<mxpd_atom> argv(atoms.begin(), atoms.end());
+        // The method may write into the atoms: it gets a copy (on the stack
+        // for up to 64, so that a call from a block allocates nothing).
+        mxpd_atom fixed[64];
+        std::vector<mxpd_atom> more;
+        mxpd_atom* argv = fixed;
+        if (atoms.size() > std::size(fixed)) {
+            more.resize(atoms.size());
+            argv = more.data();
+        }
+        std::copy(atoms.begin(), atoms.end(), argv);
         reinterpret_cast<void (*)(void*, mxpd_symbol*, long, mxpd_atom*)>(entry.fn)(
-            h->record, entry.selector, static_cast<long>(argv.size()), argv.data());
+            h->record, entry.selector, static_cast<long>(atoms.size()), argv);
         return true;
     }
     Args args;
