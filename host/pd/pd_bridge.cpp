@@ -136,7 +136,7 @@ struct mx_object_record {
     mxpd_object chain{}; // the chain object handed to "dsp64"
     std::vector<ValueInlet> value_inlets;
     const MethodEntry* value_method = nullptr;  // takes numbers sent to signal inlets
-    std::vector<std::vector<t_sample>> silence; // for unconnected signal inlets
+    std::vector<t_sample*> silent; // Pd's vectors of unconnected signal inlets
     long n = 0;
     std::vector<double> buffers64;
     std::vector<double*> ins64, outs64;
@@ -590,8 +590,8 @@ t_int* box_prologue(t_int* w) {
         h->current_inlet = v.inlet;
         call_method(h, *h->value_method, {&a, 1});
     }
-    for (auto& s : h->silence)
-        std::fill(s.begin(), s.end(), t_sample(0));
+    for (t_sample* v : h->silent)
+        std::fill(v, v + h->n, t_sample(0));
     return w + 2;
 }
 
@@ -636,17 +636,15 @@ void box_dsp(Box* b, t_signal** sp) {
     if (skipped > 0 && counts[0] > 0)
         report_error(h, "inlet 0 takes no signal; the cord is ignored");
 
-    // The object's input vectors: Pd's, or silence where no cord arrives.
+    // The object's input vectors are Pd's. Where no cord arrives, Pd fills
+    // the vector with the inlet's value, which the bridge keeps for itself:
+    // the prologue makes it silent again, before anything reads it.
     h->n = n;
-    h->silence.clear();
+    h->silent.clear();
     std::vector<t_sample*> ins(n_in);
     for (std::size_t i = 0; i < n_in; ++i) {
-        if (counts[i] > 0) {
-            ins[i] = sp[static_cast<std::size_t>(skipped) + i]->s_vec;
-        } else {
-            h->silence.emplace_back(static_cast<std::size_t>(n), t_sample(0));
-            ins[i] = h->silence.back().data();
-        }
+        ins[i] = sp[static_cast<std::size_t>(skipped) + i]->s_vec;
+        if (counts[i] == 0) h->silent.push_back(ins[i]);
     }
     std::vector<t_sample*> outs(static_cast<std::size_t>(pd_outs));
     for (std::size_t o = 0; o < outs.size(); ++o)
