@@ -135,8 +135,8 @@ struct mx_object_record {
     // Signal chain state, set up by the "dsp" method.
     mxpd_object chain{}; // the chain object handed to "dsp64"
     std::vector<ValueInlet> value_inlets;
-    const MethodEntry* value_method = nullptr;  // takes numbers sent to signal inlets
-    std::vector<t_sample*> silent; // Pd's vectors of unconnected signal inlets
+    const MethodEntry* value_method = nullptr; // takes numbers sent to signal inlets
+    std::vector<t_sample*> silent;             // Pd's vectors of unconnected signal inlets
     long n = 0;
     std::vector<double> buffers64;
     std::vector<double*> ins64, outs64;
@@ -250,6 +250,19 @@ R call_typed(method m, void* x, std::span<const Arg> rest, Done... done) {
         }
     }
     return R(); // unreachable: type lists hold at most four codes
+}
+
+// The type lists the host accepts: A_GIMME or A_CANT alone, or up to four
+// numbers and symbols.
+bool valid_type_list(const std::vector<int>& types) {
+    if (types.empty()) return true;
+    if (types[0] == MXPD_A_GIMME || types[0] == MXPD_A_CANT) return types.size() == 1;
+    if (types.size() > 4) return false;
+    for (int t : types)
+        if (t != A_LONG && t != MXPD_A_FLOAT && t != A_SYM && t != A_DEFLONG &&
+            t != MXPD_A_DEFFLOAT && t != MXPD_A_DEFSYM)
+            return false;
+    return true;
 }
 
 bool is_long_type(int t) {
@@ -784,6 +797,11 @@ mxpd_class* mxpd_class_new(const char* name, method mnew, method mfree, long siz
     for (int code = type; code != A_NOTHING && c->new_types.size() < 16; code = va_arg(args, int))
         c->new_types.push_back(code);
     va_end(args);
+    if (!valid_type_list(c->new_types) ||
+        (!c->new_types.empty() && c->new_types[0] == MXPD_A_CANT)) {
+        pd_error(nullptr, "%s: class_new: unsupported argument types", c->name.c_str());
+        return nullptr;
+    }
     all_classes().push_back(std::move(c));
     return all_classes().back().get();
 }
@@ -797,6 +815,11 @@ t_max_err mxpd_class_addmethod(mxpd_class* c, method m, const char* name, ...) {
          code = va_arg(args, int))
         types.push_back(code);
     va_end(args);
+    if (!valid_type_list(types)) {
+        pd_error(nullptr, "%s: class_addmethod \"%s\": unsupported argument types", c->name.c_str(),
+                 name);
+        return MAX_ERR_GENERIC;
+    }
     mxpd_symbol* selector = mxpd_gensym(name);
     for (MethodEntry& e : c->methods)
         if (e.selector == selector) {
