@@ -2,7 +2,7 @@
 # Runs one scenario in real Pd (batch mode: the patch renders into arrays,
 # writes NAME.wav with soundfiler, or prints, then quits) and the same
 # scenario in mxhost, and compares the two.
-# usage: run_case.sh signal|print PD MXHOST PD_MODULE_DIR COMPARE CASE_DIR WORK_DIR NAME
+# usage: run_case.sh signal|print|console PD MXHOST PD_MODULE_DIR COMPARE CASE_DIR WORK_DIR NAME
 #                    [--input SCRIPT.mxs] [MXHOST OPTIONS...]
 # A --input script runs in mxhost first, to write the input file both read.
 set -u
@@ -22,7 +22,7 @@ fi
 timeout 120 "$pd" -noprefs -nogui -noaudio -batch -path "$modules" -open "$name.pd" > pd.log 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "FAIL: pd exited with $status"; cat pd.log; exit 1; fi
-if grep -Eiq "error|couldn't create|warning" pd.log; then
+if [ "$kind" != console ] && grep -Eiq "error|couldn't create|warning" pd.log; then
   echo "FAIL: Pd reported a problem"; cat pd.log; exit 1
 fi
 "$mxhost" -o . "$@" "$name.mxs" > mxhost.log 2>&1 \
@@ -41,6 +41,14 @@ case $kind in
     diff mxhost.txt pd.txt > diff.txt \
       || { echo "FAIL: printed output differs (mxhost <, Pd >)"; cat diff.txt; exit 1; }
     echo "$(wc -l < pd.txt) lines equal"
+    ;;
+  console)
+    # Pd prints errors as "error: TEXT", mxhost as "console: error: TEXT".
+    grep -v "^verbose(" pd.log > pd.txt
+    sed -n 's/^console: //p' mxhost.log > mxhost.txt
+    diff mxhost.txt pd.txt > diff.txt \
+      || { echo "FAIL: console lines differ (mxhost <, Pd >)"; cat diff.txt; exit 1; }
+    cat pd.txt
     ;;
   *) echo "unknown kind $kind"; exit 2 ;;
 esac
