@@ -1,6 +1,7 @@
 // The Pd bridge: the host operations of max_api.h implemented on Pd's API, so
 // that an external runs unchanged inside Pure Data. Each external's Pd module
-// links its own copy. This is the one file that includes Pd's headers.
+// links its own copy. This is the one file that includes Pd's headers;
+// bridge_calls.cpp holds the host's half that needs nothing of Pd.
 //
 // How the host's model maps onto Pd:
 // - An object is a Pd object (Box) holding a pointer to the host's
@@ -17,6 +18,7 @@
 // - "dsp" runs the external's 32-bit "dsp" method on Pd's signal vectors; an
 //   external with only "dsp64" runs its 64-bit perform routines on buffers
 //   of doubles, converted at the edges of every block.
+#include "bridge_calls.h"
 #include "max_api.h"
 #include "mx_pd_unnames.h"
 
@@ -27,21 +29,17 @@ extern "C" {
 #include <g_canvas.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <span>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 static_assert(std::is_same_v<mxpd_int, t_int>, "a chain word is the same integer in both hosts");
@@ -49,19 +47,8 @@ static_assert(std::is_same_v<mxpd_sample, t_sample>, "Pd's samples are 32-bit fl
 
 struct mx_object_record;
 
-namespace {
-
-// ---- the host's classes ----
-
-struct MethodEntry {
-    mxpd_symbol* selector = nullptr;
-    method fn = nullptr;
-    std::vector<int> types; // without the closing 0
-    bool host_only() const { return !types.empty() && types[0] == MXPD_A_CANT; }
-    bool gimme() const { return !types.empty() && types[0] == MXPD_A_GIMME; }
-};
-
-} // namespace
+using mxpd::Args;
+using mxpd::MethodEntry;
 
 struct mxpd_class {
     std::string name;
@@ -148,13 +135,6 @@ namespace {
 
 // ---- symbols and the class registry ----
 
-std::mutex g_symbols_lock;
-
-std::unordered_map<std::string, std::unique_ptr<mxpd_symbol>>& symbols() {
-    static std::unordered_map<std::string, std::unique_ptr<mxpd_symbol>> table;
-    return table;
-}
-
 std::map<std::string, mxpd_class*>& box_classes() {
     static std::map<std::string, mxpd_class*> classes;
     return classes;
@@ -205,121 +185,6 @@ void report_error(const mx_object_record* h, const std::string& text) {
     pd_error(h ? static_cast<const void*>(h->box) : nullptr, "%s: %s", class_name(h), text.c_str());
 }
 
-// ---- conversions, as the host converts ----
-
-t_atom_long truncate_to_long(double f) {
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (std::isnan(f)) return 0;
-    if (f >= limit) return std::numeric_limits<t_atom_long>::max();
-    if (f < -limit) return std::numeric_limits<t_atom_long>::min();
-    return static_cast<t_atom_long>(f);
-}
-
-struct Arg {
-    enum class Kind { Long, Float, Symbol } kind;
-    t_atom_long l = 0;
-    double f = 0.0;
-    mxpd_symbol* s = nullptr;
-};
-
-// Typed methods take at most four arguments.
-struct Args {
-    Arg items[4];
-    std::size_t count = 0;
-    std::span<const Arg> span() const { return {items, count}; }
-};
-
-// Calls `m` with the record (when WithObject) and the converted arguments,
-// through the function type that their kinds spell out.
-template <bool WithObject, class R, class... Done>
-R call_typed(method m, void* x, std::span<const Arg> rest, Done... done) {
-    if (rest.empty()) {
-        if constexpr (WithObject)
-            return reinterpret_cast<R (*)(void*, Done...)>(m)(x, done...);
-        else
-            return reinterpret_cast<R (*)(Done...)>(m)(done...);
-    } else if constexpr (sizeof...(Done) < 4) {
-        const Arg& a = rest.front();
-        switch (a.kind) {
-        case Arg::Kind::Long:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.l);
-        case Arg::Kind::Float:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.f);
-        case Arg::Kind::Symbol:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.s);
-        }
-    }
-    return R(); // unreachable: type lists hold at most four codes
-}
-
-// The type lists the host accepts: A_GIMME or A_CANT alone, or up to four
-// numbers and symbols.
-bool valid_type_list(const std::vector<int>& types) {
-    if (types.empty()) return true;
-    if (types[0] == MXPD_A_GIMME || types[0] == MXPD_A_CANT) return types.size() == 1;
-    if (types.size() > 4) return false;
-    for (int t : types)
-        if (t != A_LONG && t != MXPD_A_FLOAT && t != A_SYM && t != A_DEFLONG &&
-            t != MXPD_A_DEFFLOAT && t != MXPD_A_DEFSYM)
-            return false;
-    return true;
-}
-
-bool is_long_type(int t) {
-    return t == A_LONG || t == A_DEFLONG;
-}
-bool is_float_type(int t) {
-    return t == MXPD_A_FLOAT || t == MXPD_A_DEFFLOAT;
-}
-
-std::string atom_text(const mxpd_atom& a) {
-    if (a.a_type == A_SYM) return std::string("\"") + a.a_w.w_sym->s_name + "\"";
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", a.a_w.w_float);
-    return text;
-}
-
-// Converts the atoms to the type codes; false with the reason when one cannot.
-bool convert_args(const std::vector<int>& types, std::span<const mxpd_atom> atoms, Args& out,
-                  std::string& why) {
-    out.count = 0;
-    if (types.size() > std::size(out.items)) {
-        why = "too many argument types";
-        return false;
-    }
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        const int t = types[i];
-        Arg arg{is_long_type(t)    ? Arg::Kind::Long
-                : is_float_type(t) ? Arg::Kind::Float
-                                   : Arg::Kind::Symbol};
-        if (i < atoms.size()) {
-            const mxpd_atom& a = atoms[i];
-            const bool number = a.a_type != A_SYM;
-            if (arg.kind == Arg::Kind::Symbol) {
-                if (number) {
-                    why = "argument " + std::to_string(i + 1) + " must be a symbol, got " +
-                          atom_text(a);
-                    return false;
-                }
-                arg.s = a.a_w.w_sym;
-            } else if (!number) {
-                why =
-                    "argument " + std::to_string(i + 1) + " must be a number, got " + atom_text(a);
-                return false;
-            } else if (arg.kind == Arg::Kind::Long) {
-                arg.l = a.a_type == A_LONG ? a.a_w.w_long : truncate_to_long(a.a_w.w_float);
-            } else {
-                arg.f = a.a_type == A_LONG ? static_cast<double>(a.a_w.w_long) : a.a_w.w_float;
-            }
-        } else if (arg.kind == Arg::Kind::Symbol) {
-            // Missing arguments arrive as 0 or the empty symbol.
-            arg.s = mxpd_gensym("");
-        }
-        out.items[out.count++] = arg;
-    }
-    return true;
-}
-
 bool call_method(mx_object_record* h, const MethodEntry& entry, std::span<const mxpd_atom> atoms) {
     if (entry.gimme()) {
         // The method may write into the atoms: it gets a copy (on the stack
@@ -338,11 +203,11 @@ bool call_method(mx_object_record* h, const MethodEntry& entry, std::span<const 
     }
     Args args;
     std::string why;
-    if (!convert_args(entry.types, atoms, args, why)) {
+    if (!mxpd::convert_args(entry.types, atoms, args, why)) {
         report_error(h, std::string("\"") + entry.selector->s_name + "\": " + why);
         return false;
     }
-    call_typed<true, void>(entry.fn, h->record, args.span());
+    mxpd::call_typed_method(entry.fn, h->record, args);
     return true;
 }
 
@@ -532,11 +397,11 @@ void* box_new(t_symbol* s, int argc, t_atom* argv) {
     } else {
         Args args;
         std::string why;
-        if (!convert_args(c->new_types, atoms.atoms, args, why)) {
+        if (!mxpd::convert_args(c->new_types, atoms.atoms, args, why)) {
             pd_error(nullptr, "%s: creation %s", c->name.c_str(), why.c_str());
             return nullptr;
         }
-        record = call_typed<false, void*>(c->mnew, nullptr, args.span());
+        record = mxpd::call_typed_constructor(c->mnew, args);
     }
     mx_object_record* h = g_last_allocated;
     g_last_allocated = nullptr;
@@ -772,18 +637,6 @@ void* make_number_inlet(void* x, short n, InletKind kind) {
 
 extern "C" {
 
-mxpd_symbol* mxpd_gensym(const char* text) {
-    std::lock_guard<std::mutex> hold(g_symbols_lock);
-    std::string key = text ? text : "";
-    auto& table = symbols();
-    auto found = table.find(key);
-    if (found != table.end()) return found->second.get();
-    auto sym = std::make_unique<mxpd_symbol>();
-    auto [it, added] = table.emplace(std::move(key), std::move(sym));
-    it->second->s_name = it->first.c_str();
-    return it->second.get();
-}
-
 mxpd_class* mxpd_class_new(const char* name, method mnew, method mfree, long size, method, int type,
                            ...) {
     auto c = std::make_unique<mxpd_class>();
@@ -797,7 +650,7 @@ mxpd_class* mxpd_class_new(const char* name, method mnew, method mfree, long siz
     for (int code = type; code != A_NOTHING && c->new_types.size() < 16; code = va_arg(args, int))
         c->new_types.push_back(code);
     va_end(args);
-    if (!valid_type_list(c->new_types) ||
+    if (!mxpd::valid_type_list(c->new_types) ||
         (!c->new_types.empty() && c->new_types[0] == MXPD_A_CANT)) {
         pd_error(nullptr, "%s: class_new: unsupported argument types", c->name.c_str());
         return nullptr;
@@ -815,7 +668,7 @@ t_max_err mxpd_class_addmethod(mxpd_class* c, method m, const char* name, ...) {
          code = va_arg(args, int))
         types.push_back(code);
     va_end(args);
-    if (!valid_type_list(types)) {
+    if (!mxpd::valid_type_list(types)) {
         pd_error(nullptr, "%s: class_addmethod \"%s\": unsupported argument types", c->name.c_str(),
                  name);
         return MAX_ERR_GENERIC;
@@ -943,31 +796,6 @@ void* mxpd_floatin(void* x, short n) {
 long mxpd_proxy_getinlet(mxpd_object* x) {
     mx_object_record* h = host_of(x);
     return h ? h->current_inlet : 0;
-}
-
-t_max_err mxpd_atom_setlong(mxpd_atom* a, t_atom_long n) {
-    if (!a) return MAX_ERR_GENERIC;
-    a->a_type = A_LONG;
-    a->a_w.w_long = n;
-    return MAX_ERR_NONE;
-}
-
-long mxpd_atom_gettype(const mxpd_atom* a) {
-    return a ? a->a_type : long{A_NOTHING};
-}
-
-t_atom_long mxpd_atom_getlong(const mxpd_atom* a) {
-    if (!a) return 0;
-    if (a->a_type == A_LONG) return a->a_w.w_long;
-    if (a->a_type == MXPD_A_FLOAT) return truncate_to_long(a->a_w.w_float);
-    return 0;
-}
-
-t_atom_float mxpd_atom_getfloat(const mxpd_atom* a) {
-    if (!a) return 0.0;
-    if (a->a_type == MXPD_A_FLOAT) return a->a_w.w_float;
-    if (a->a_type == A_LONG) return static_cast<double>(a->a_w.w_long);
-    return 0.0;
 }
 
 method mxpd_object_method_direct_getmethod(mxpd_object* x, mxpd_symbol* sym) {
