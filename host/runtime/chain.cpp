@@ -142,9 +142,9 @@ std::vector<std::size_t> signal_order(const std::vector<Object*>& objects,
 // What the build knows of the patch's cords, by object node.
 struct Wiring {
     const std::unordered_map<const Object*, std::size_t>* node_of = nullptr;
-    std::vector<std::vector<const SignalCord*>> into;     // cords into each node
-    std::vector<std::vector<int>> fanout;                 // cords out of each outlet
-    std::vector<std::vector<const void*>> outlet_vector;  // each outlet's vector, once built
+    std::vector<std::vector<const SignalCord*>> into;    // cords into each node
+    std::vector<std::vector<int>> fanout;                // cords out of each outlet
+    std::vector<std::vector<const void*>> outlet_vector; // each outlet's vector, once built
 
     std::size_t node(const Object* obj) const { return node_of->at(obj); }
 };
@@ -162,8 +162,8 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
                         std::vector<Gather<Sample>*>& node_gathers) {
     Object* obj = node.obj;
     const long n_in = obj->signal_inlets;
-    const auto n_out = static_cast<long>(std::count_if(
-        obj->outlets.begin(), obj->outlets.end(), [](const auto& o) { return o->signal; }));
+    const auto n_out = static_cast<long>(std::count_if(obj->outlets.begin(), obj->outlets.end(),
+                                                       [](const auto& o) { return o->signal; }));
     std::vector<short> counts(std::max<std::size_t>(obj->inlets.size(), 1), 0);
     std::vector<std::vector<const SignalCord*>> by_inlet(static_cast<std::size_t>(n_in));
     for (const SignalCord* cord : w.into[at])
@@ -200,8 +200,7 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
     for (std::size_t index = 0; index < obj->outlets.size(); ++index) {
         if (!obj->outlets[index]->signal) continue;
         const std::size_t k = node.outs.size();
-        Sample* v =
-            (c.config.in_place && k < node.ins.size()) ? node.ins[k] : new_vector(c, pool);
+        Sample* v = (c.config.in_place && k < node.ins.size()) ? node.ins[k] : new_vector(c, pool);
         node.outs.push_back(v);
         vectors[index] = v;
     }

@@ -69,7 +69,7 @@ struct Patch::Impl {
     std::unordered_map<const Object*, std::size_t> node_of;
     std::unordered_map<const Object*, std::string> names;
     rt::SignalGraph graph;
-    std::vector<rt::SignalCord> signal_cords; // in the order they were made
+    std::vector<rt::SignalCord> signal_cords;         // in the order they were made
     std::map<std::pair<Object*, int>, Object*> feeds; // by fed inlet
     // The samples kept for Patch::record(src, outlet), by outlet.
     std::map<std::pair<Object*, int>, std::vector<double>> kept;

@@ -146,7 +146,8 @@ TEST(Chain, DisabledObjectsLeaveTheirOutputAlone) {
 // Both ways of adding a 64-bit perform routine, handed a chain object that has
 // no "dsp_add64": each reports it on the console and adds nothing.
 TEST(Chain, AddingToAChainWithoutDspAdd64IsReported) {
-    t_class* cls = class_new("not a chain", nullptr, nullptr, sizeof(t_object), nullptr, A_NOTHING, 0);
+    t_class* cls =
+        class_new("not a chain", nullptr, nullptr, sizeof(t_object), nullptr, A_NOTHING, 0);
     ASSERT_NE(cls, nullptr);
     t_object not_a_chain{cls, nullptr};
     t_object record{cls, nullptr};
@@ -157,8 +158,8 @@ TEST(Chain, AddingToAChainWithoutDspAdd64IsReported) {
         const char* name;
         void (*add)(t_object*, void*, t_perfroutine64, long, void*);
     };
-    for (const Way& way : {Way{"by message", &dsp_add64_by_message},
-                           Way{"by lookup", &dsp_add64_by_lookup}}) {
+    for (const Way& way :
+         {Way{"by message", &dsp_add64_by_message}, Way{"by lookup", &dsp_add64_by_lookup}}) {
         SCOPED_TRACE(way.name);
         mx::console_clear();
         way.add(&not_a_chain, &record, perform, 0, nullptr);

@@ -226,10 +226,11 @@ std::string Runner::path_in_out_dir(const std::string& name) const {
     std::error_code ec;
     const fs::path base = fs::weakly_canonical(fs::absolute(options_.out_dir, ec), ec);
     const fs::path path = fs::weakly_canonical(base / relative, ec);
-    auto [end_of_base, end_of_path] = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+    auto [end_of_base, end_of_path] =
+        std::mismatch(base.begin(), base.end(), path.begin(), path.end());
     if (ec || end_of_base != base.end() || path == base)
-        throw ScriptError("cannot record into \"" + name + "\": it leads outside the output folder " +
-                          base.string());
+        throw ScriptError("cannot record into \"" + name +
+                          "\": it leads outside the output folder " + base.string());
     return path.string();
 }
 
