@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <type_traits>
 
+// ---- Pd build (host/pd): names Pd also defines take bridge names ----
+#if defined(MX_PD_BRIDGE)
+#include "mx_pd_names.h"
+#endif
+// ---- end of Pd build ----
+
 // ---- per system ----
 // MX_EXPORT marks a module's entry point. MX_API marks an operation of the
 // object library, MX_AUDIO_API one of the audio library: exported by the
