@@ -27,7 +27,16 @@ case "$target" in
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/windows/toolchain.cmake" "$@" >/dev/null
     cmake --build "$build" -j "$(nproc)"
     if [ $run_tests = 1 ]; then
-      ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+      # One wine server for the whole run, so that no test program starts
+      # while the server of the one before is shutting down.
+      export MX_WINEPREFIX=$build/wineprefix
+      "$root/platform/windows/wine-run.sh" cmd /c exit >/dev/null 2>&1 # makes the prefix
+      WINEPREFIX=$MX_WINEPREFIX /usr/lib/wine/wineserver -w
+      WINEPREFIX=$MX_WINEPREFIX /usr/lib/wine/wineserver -p
+      status=0
+      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+      WINEPREFIX=$MX_WINEPREFIX /usr/lib/wine/wineserver -k || true
+      exit $status
     fi
     ;;
   macos)

@@ -16,9 +16,16 @@ if [ -z "${MX_WINEPREFIX:-}" ]; then
   MX_WINEPREFIX=$dir/wineprefix
 fi
 export WINEPREFIX=$MX_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-# The first program makes the prefix; others started at the same time wait.
+server=$(dirname "$wine")/wineserver
+[ -x "$server" ] || server=$(command -v wineserver || true)
+# The first program makes the prefix; others started at the same time wait
+# until it is made and its wine server has finished (a program that meets a
+# server on its way out fails).
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
-  flock "$WINEPREFIX.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$0" wineboot -i >/dev/null 2>&1' "$wine"
+  flock "$WINEPREFIX.lock" sh -c '
+    [ -f "$WINEPREFIX/system.reg" ] && exit 0
+    "$0" wineboot -i >/dev/null 2>&1
+    [ -n "$1" ] && "$1" -w' "$wine" "$server"
 fi
 exec "$wine" "$@"
