@@ -27,16 +27,10 @@ case "$target" in
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/windows/toolchain.cmake" "$@" >/dev/null
     cmake --build "$build" -j "$(nproc)"
     if [ $run_tests = 1 ]; then
-      # One wine server for the whole run, so that no test program starts
-      # while the server of the one before is shutting down.
+      # The wine prefix is made once, before the tests start in parallel.
       export MX_WINEPREFIX=$build/wineprefix
-      "$root/platform/windows/wine-run.sh" cmd /c exit >/dev/null 2>&1 # makes the prefix
-      WINEPREFIX=$MX_WINEPREFIX /usr/lib/wine/wineserver -w
-      WINEPREFIX=$MX_WINEPREFIX /usr/lib/wine/wineserver -p
-      status=0
-      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
-      WINEPREFIX=$MX_WINEPREFIX /usr/lib/wine/wineserver -k || true
-      exit $status
+      "$root/platform/windows/wine-run.sh" cmd /c exit >/dev/null 2>&1
+      ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
     fi
     ;;
   macos)
