@@ -1,7 +1,8 @@
 // The reference generator: one emulated step at a time, exactly as the chip
 // counts. Tia_process (tia_process.cpp) must give the same bits.
+#include "tia_reference.h"
+
 #include "tia_sequences.h"
-#include "tia_sound.h"
 
 namespace {
 
