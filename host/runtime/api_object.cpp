@@ -80,7 +80,7 @@ void set_atom(mx::Atom& out, const t_atom& a) {
 // that last held the same pointer already holds the same selector.
 void deliver(void* outlet, const char* selector, short argc, const t_atom* argv) {
     auto* out = static_cast<rt::Outlet*>(outlet);
-    if (!out) return;
+    if (!out || out->signal) return; // a signal outlet's cords carry vectors, not messages
     if (g_delivery_depth >= max_delivery_depth) {
         rt::console_error(out->owner, "stack overflow: a loop of message cords was stopped");
         return;
