@@ -217,7 +217,10 @@ TEST(Chain, LongSeriesAndTheCycleThatClosesIt) {
         std::vector<mx::Object*> objects;
         for (int i = 0; i < length; ++i)
             objects.push_back(patch.create("mxprobe~"));
-        auto link = [&](int i) { patch.connect(objects[i], signal_outlet, objects[i + 1], 0); };
+        auto link = [&](int i) {
+            const auto at = static_cast<std::size_t>(i);
+            patch.connect(objects[at], signal_outlet, objects[at + 1], 0);
+        };
         if (order == Order::Forward)
             for (int i = 0; i + 1 < length; ++i)
                 link(i);
