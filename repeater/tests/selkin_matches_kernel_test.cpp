@@ -2,6 +2,7 @@
 // when it is driven directly the way the binding should drive it: on both
 // chains, with separate and shared (in-place) vectors, at vector sizes 1, 7
 // and 64.
+#include "chain_matrix.h"
 #include "mx/host.h"
 #include "selkin.h"
 
@@ -114,15 +115,7 @@ std::vector<double> through_host(const Case& c, const mx::ChainConfig& config) {
     return patch.take_recorded(obj, 0);
 }
 
-struct Chain {
-    mx::ChainWidth width;
-    bool in_place;
-    long vector_size;
-    friend void PrintTo(const Chain& c, std::ostream* os) {
-        *os << (c.width == mx::ChainWidth::Bits32 ? "32-bit, " : "64-bit, ")
-            << (c.in_place ? "in place, " : "separate, ") << c.vector_size;
-    }
-};
+using chain_matrix::Chain;
 
 class SelkinMatchesKernel : public ::testing::TestWithParam<Chain> {};
 
@@ -139,30 +132,11 @@ TEST_P(SelkinMatchesKernel, EveryCaseBitForBit) {
                 ? drive_kernel<double>(c, chain.vector_size, chain.in_place)
                 : drive_kernel<float>(c, chain.vector_size, chain.in_place);
         const std::vector<double> got = through_host(c, config);
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < got.size(); ++i)
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
-                << "sample " << i << ": " << got[i] << " through the host, " << want[i]
-                << " from the engine";
+        chain_matrix::expect_same_bits(got, want);
     }
 }
 
-std::vector<Chain> every_chain() {
-    std::vector<Chain> chains;
-    for (auto width : {mx::ChainWidth::Bits32, mx::ChainWidth::Bits64})
-        for (bool in_place : {false, true})
-            for (long vector_size : {1L, 7L, 64L})
-                chains.push_back({width, in_place, vector_size});
-    return chains;
-}
-
-INSTANTIATE_TEST_SUITE_P(Chains, SelkinMatchesKernel, ::testing::ValuesIn(every_chain()),
-                         [](const ::testing::TestParamInfo<Chain>& param_info) {
-                             return std::string(param_info.param.width == mx::ChainWidth::Bits32
-                                                    ? "bits32"
-                                                    : "bits64") +
-                                    (param_info.param.in_place ? "_in_place_" : "_separate_") +
-                                    std::to_string(param_info.param.vector_size);
-                         });
+INSTANTIATE_TEST_SUITE_P(Chains, SelkinMatchesKernel, ::testing::ValuesIn(chain_matrix::chains()),
+                         chain_matrix::name);
 
 } // namespace

@@ -3,6 +3,7 @@
 // sample rate and the playback rate before each vector, one generator call
 // per vector. On its one chain (64-bit), with separate and in-place vectors,
 // at vector sizes 1, 7 and 64.
+#include "chain_matrix.h"
 #include "mx/host.h"
 #include "tia_sound.h"
 #include "tivok.h"
@@ -89,13 +90,7 @@ std::vector<double> drive_kernel(const Case& c, const Tia_sound_state& made, lon
     return out;
 }
 
-struct Chain {
-    bool in_place;
-    long vector_size;
-    friend void PrintTo(const Chain& c, std::ostream* os) {
-        *os << (c.in_place ? "in place, " : "separate, ") << c.vector_size;
-    }
-};
+using chain_matrix::Chain;
 
 class TivokMatchesKernel : public ::testing::TestWithParam<Chain> {};
 
@@ -117,21 +112,12 @@ TEST_P(TivokMatchesKernel, EveryCaseBitForBit) {
         }
         const std::vector<double> got = patch.take_recorded(obj, 0);
         const std::vector<double> want = drive_kernel(c, made, chain.vector_size);
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t i = 0; i < got.size(); ++i)
-            ASSERT_EQ(std::bit_cast<std::uint64_t>(got[i]), std::bit_cast<std::uint64_t>(want[i]))
-                << "sample " << i << ": " << got[i] << " through the host, " << want[i]
-                << " from the core";
+        chain_matrix::expect_same_bits(got, want);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, TivokMatchesKernel,
-                         ::testing::Values(Chain{false, 1}, Chain{false, 7}, Chain{false, 64},
-                                           Chain{true, 1}, Chain{true, 7}, Chain{true, 64}),
-                         [](const ::testing::TestParamInfo<Chain>& param_info) {
-                             return std::string("bits64") +
-                                    (param_info.param.in_place ? "_in_place_" : "_separate_") +
-                                    std::to_string(param_info.param.vector_size);
-                         });
+                         ::testing::ValuesIn(chain_matrix::chains({mx::ChainWidth::Bits64})),
+                         chain_matrix::name);
 
 } // namespace
