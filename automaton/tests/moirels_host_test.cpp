@@ -157,7 +157,7 @@ TEST_F(MoirelsHost, EveryMessageReachesItsField) {
 // Integers are 64-bit on every system (a long has 32 bits on Windows): values
 // beyond 32 bits reach the fields whole.
 TEST_F(MoirelsHost, IntegersBeyond32BitsArriveWhole) {
-    const moirel_cells& c = record(obj)->cells;
+    const moirel_cells& c = record(obj)->x_state;
     struct Case {
         const char* message;
         const std::int64_t* field;

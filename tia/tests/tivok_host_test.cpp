@@ -135,7 +135,7 @@ TEST_F(Tivok, IntegersBeyond32BitsKeepTheirLowBits) {
     for (const Case& c : cases) {
         ASSERT_TRUE(patch.send(obj, c.inlet, c.value));
         run(1);
-        const t_tivok* x = record(patch, obj);
+        const tivok_state* x = record(patch, obj);
         const int channel = c.inlet / 3;
         const int field = c.inlet % 3;
         const std::uint8_t got = field == 0   ? x->tia.tone_ctl[channel]
