@@ -27,10 +27,21 @@ case "$target" in
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/windows/toolchain.cmake" "$@" >/dev/null
     cmake --build "$build" -j "$(nproc)"
     if [ $run_tests = 1 ]; then
-      # The wine prefix is made once, before the tests start in parallel.
+      # One wine server for the whole run: a test program that starts while
+      # the server of the one before is shutting down fails to connect. The
+      # prefix is made first; then wine's helper processes are started once,
+      # on that server, with no test's output to hold open.
       export MX_WINEPREFIX=$build/wineprefix
-      "$root/platform/windows/wine-run.sh" cmd /c exit >/dev/null 2>&1
-      ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+      wine_run=$root/platform/windows/wine-run.sh
+      wineserver=/usr/lib/wine/wineserver
+      "$wine_run" cmd /c exit >/dev/null 2>&1
+      WINEPREFIX=$MX_WINEPREFIX "$wineserver" -w
+      WINEPREFIX=$MX_WINEPREFIX "$wineserver" -p
+      "$wine_run" cmd /c exit </dev/null >/dev/null 2>&1
+      status=0
+      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+      WINEPREFIX=$MX_WINEPREFIX "$wineserver" -k || true
+      exit $status
     fi
     ;;
   macos)

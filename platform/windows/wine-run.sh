@@ -21,11 +21,14 @@ server=$(dirname "$wine")/wineserver
 # The first program makes the prefix; others started at the same time wait
 # until it is made and its wine server has finished (a program that meets a
 # server on its way out fails).
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# A marker beside the prefix says it is complete (wine rewrites the files
+# inside it while programs run, so their presence proves nothing).
+if [ ! -f "$WINEPREFIX.made" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   flock "$WINEPREFIX.lock" sh -c '
-    [ -f "$WINEPREFIX/system.reg" ] && exit 0
-    "$0" wineboot -i >/dev/null 2>&1
-    [ -n "$1" ] && "$1" -w' "$wine" "$server"
+    [ -f "$WINEPREFIX.made" ] && exit 0
+    "$0" wineboot -i >/dev/null 2>&1 || exit 1
+    [ -n "$1" ] && "$1" -w
+    touch "$WINEPREFIX.made"' "$wine" "$server"
 fi
 exec "$wine" "$@"
