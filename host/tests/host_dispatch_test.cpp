@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +125,70 @@ TEST_F(Dispatch, ALoopOfMessageCordsIsStopped) {
     patch.send(obj, 0, "echo 1 2");
     EXPECT_TRUE(last_console_error_contains("a loop of message cords was stopped"));
     EXPECT_EQ(rec()->calls, 257); // the first call and 256 nested deliveries
+}
+
+// Two paths from the probe back into itself double the deliveries at every
+// level: the first time the loop is too deep, the whole cascade stops, with
+// one console error, and the next message is delivered as usual.
+TEST_F(Dispatch, ALoopThatFansOutIsStoppedOnce) {
+    mx::Object* left = patch.create("mxprobe~");
+    mx::Object* right = patch.create("mxprobe~");
+    patch.connect(obj, 0, left, 0);
+    patch.connect(obj, 0, right, 0);
+    patch.connect(left, 0, obj, 0);
+    patch.connect(right, 0, obj, 0);
+    mx::console_clear();
+    patch.send(obj, 0, "echo 1");
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].error);
+    EXPECT_EQ(lines[0].text, "mxprobe~: stack overflow: a loop of message cords was stopped "
+                             "after 256 nested deliveries");
+    // The calls still under way when it stopped each end at once.
+    auto calls = [&](mx::Object* o) { return static_cast<t_probe*>(patch.record_of(o))->calls; };
+    EXPECT_LE(calls(obj) + calls(left) + calls(right), 2 * 257);
+
+    mx::Object* fresh = patch.create("mxprobe~");
+    patch.connect(fresh, 0, left, 3);
+    mx::console_clear();
+    ASSERT_TRUE(patch.send(fresh, 0, "bang"));
+    EXPECT_TRUE(mx::console_lines().empty());
+    EXPECT_EQ(static_cast<t_probe*>(patch.record_of(left))->last_long, 1);
+}
+
+// Twenty levels of two probes, each cord into both of the next level: 2^21
+// deliveries from one message, no loop and never deep. The total stops it.
+TEST_F(Dispatch, AWideCascadeIsStoppedByItsTotal) {
+    std::vector<mx::Object*> level{obj};
+    for (int depth = 0; depth < 20; ++depth) {
+        std::vector<mx::Object*> next{patch.create("mxprobe~"), patch.create("mxprobe~")};
+        for (mx::Object* from : level)
+            for (mx::Object* to : next)
+                patch.connect(from, 0, to, 0);
+        level = next;
+    }
+    mx::console_clear();
+    patch.send(obj, 0, "echo 1");
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "mxprobe~: a cascade of message cords was stopped after 1000000 "
+                             "deliveries from one message");
+}
+
+// A long chain without a loop is stopped by its depth and not called a loop.
+TEST_F(Dispatch, ADeepChainIsNotCalledALoop) {
+    mx::Object* previous = obj;
+    for (int i = 0; i < 300; ++i) {
+        mx::Object* next = patch.create("mxprobe~");
+        patch.connect(previous, 0, next, 0);
+        previous = next;
+    }
+    mx::console_clear();
+    patch.send(obj, 0, "echo 1");
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text,
+              "mxprobe~: stack overflow: a chain of message cords more than 256 deep was stopped");
 }
 
 TEST_F(Dispatch, AssistWritesOnlyWhatTheObjectWrites) {
