@@ -191,6 +191,16 @@ TEST_F(Dispatch, ADeepChainIsNotCalledALoop) {
               "mxprobe~: stack overflow: a chain of message cords more than 256 deep was stopped");
 }
 
+// However much is posted, the console keeps the latest 10,000 lines.
+TEST_F(Dispatch, ConsoleHistoryStaysBounded) {
+    for (int i = 0; i < 25000; ++i)
+        patch.send(obj, 0, "nosuch" + std::to_string(i));
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 10000u);
+    EXPECT_EQ(lines.front().text, "mxprobe~: no method for \"nosuch15000\"");
+    EXPECT_EQ(lines.back().text, "mxprobe~: no method for \"nosuch24999\"");
+}
+
 TEST_F(Dispatch, AssistWritesOnlyWhatTheObjectWrites) {
     auto in0 = patch.assist(obj, ASSIST_INLET, 0);
     EXPECT_TRUE(in0.written);
