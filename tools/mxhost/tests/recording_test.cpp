@@ -16,12 +16,8 @@ TEST(WavLimit, KeepsWhatFitsUnder4GiB) {
     const struct {
         std::uint64_t written, wanted, fits;
     } cases[] = {
-        {0, 16384, 16384},
-        {max - 16384, 16384, 16384},
-        {max - 100, 16384, 100},
-        {max, 1, 0},
-        {max + 5, 1, 0},
-        {0, UINT64_MAX, max},
+        {0, 16384, 16384}, {max - 16384, 16384, 16384}, {max - 100, 16384, 100}, {max, 1, 0},
+        {max + 5, 1, 0},   {0, UINT64_MAX, max},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.written) + " + " + std::to_string(c.wanted));
