@@ -76,8 +76,8 @@ bool delivery_allowed(const rt::Outlet& out) {
                         std::to_string(max_delivery_depth) + " deep was stopped";
     else if (++g_cascade_deliveries > max_deliveries_per_cascade)
         why = std::string(on_delivery_stack(out.owner) ? "a loop" : "a cascade") +
-              " of message cords was stopped after " +
-              std::to_string(max_deliveries_per_cascade) + " deliveries from one message";
+              " of message cords was stopped after " + std::to_string(max_deliveries_per_cascade) +
+              " deliveries from one message";
     if (why.empty()) return true;
     g_cascade_stopped = true;
     rt::console_error(out.owner, why);
