@@ -136,6 +136,7 @@ TEST_F(MxhostTest, SelkinRepeatsThreeFrames) {
 namespace {
 
 // Every example in examples/ whose externals are built runs without an error.
+// The runner itself tells which classes each example makes.
 TEST_F(MxhostTest, ExamplesRun) {
     const std::set<std::string> builtin = {"sig~", "sine~", "noise~", "ramp~", "wav~"};
     int ran = 0;
@@ -144,15 +145,11 @@ TEST_F(MxhostTest, ExamplesRun) {
         std::ifstream in(entry.path());
         std::stringstream script;
         script << in.rdbuf();
+        MxhostResult classes = run(script.str(), "--list-classes");
+        ASSERT_EQ(classes.status, 0) << entry.path() << ": " << classes.err;
         bool runnable = true;
-        std::istringstream lines(script.str());
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string command, name, cls;
-            if (words >> command >> name >> cls && command == "new" && !builtin.count(cls) &&
-                !module_built(cls))
-                runnable = false;
-        }
+        for (const std::string& cls : classes.out_lines())
+            if (!builtin.count(cls) && !module_built(cls)) runnable = false;
         if (!runnable) continue;
         MxhostResult r = run(script.str(), "-o renders");
         EXPECT_EQ(r.status, 0) << entry.path() << ": " << r.err;
