@@ -6,7 +6,7 @@
 namespace {
 
 void BM_Dispatch(benchmark::State& state, const char* text) {
-    mx::Patch patch;
+    mx::Patch patch({MX_TEST_MODULE_DIR});
     mx::Object* obj = patch.create("mxprobe~");
     const mx::Message m = mx::parse_message(text);
     for (auto _ : state)

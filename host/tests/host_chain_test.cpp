@@ -2,6 +2,7 @@
 // counts, both widths, in-place vectors, vector sizes, errors.
 #include "mx/host.h"
 #include "probe.h"
+#include "test_path.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class ChainThroughProbes : public ::testing::TestWithParam<ChainCase> {};
 // ramp -> a (gain 2, plus 3 on inlet 1) -> b (both inlets from a, summed per inlet).
 TEST_P(ChainThroughProbes, SamplesFollowTheCords) {
     const ChainCase c = GetParam();
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* b = patch.create("mxprobe~");
     mx::Object* a = patch.create("mxprobe~");
     patch.connect(a, signal_outlet, b, 0);
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ChainThroughProbes,
                          });
 
 TEST(Chain, CordErrorsAreRefused) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* a = patch.create("mxprobe~");
     mx::Object* b = patch.create("mxprobe~");
     EXPECT_THROW(patch.connect(a, signal_outlet, b, 3), mx::HostError); // a number inlet
@@ -96,7 +97,7 @@ TEST(Chain, CordErrorsAreRefused) {
 
 TEST(Chain, DisabledObjectsLeaveTheirOutputAlone) {
     for (auto width : {mx::ChainWidth::Bits32, mx::ChainWidth::Bits64}) {
-        mx::Patch patch;
+        mx::Patch patch{test_search_path()};
         mx::Object* a = patch.create("mxprobe~");
         patch.feed(a, 0, std::vector<double>(64, 1.0));
         patch.record(a, signal_outlet);
@@ -117,7 +118,8 @@ TEST(Chain, DisabledObjectsLeaveTheirOutputAlone) {
 // Both ways of adding a 64-bit perform routine, handed a chain object that has
 // no "dsp_add64": each reports it on the console and adds nothing.
 TEST(Chain, AddingToAChainWithoutDspAdd64IsReported) {
-    t_class* cls = class_new("not a chain", nullptr, nullptr, sizeof(t_object), nullptr, A_NOTHING, 0);
+    t_class* cls =
+        class_new("not a chain", nullptr, nullptr, sizeof(t_object), nullptr, A_NOTHING, 0);
     ASSERT_NE(cls, nullptr);
     t_object not_a_chain{cls, nullptr};
     t_object record{cls, nullptr};
@@ -128,8 +130,8 @@ TEST(Chain, AddingToAChainWithoutDspAdd64IsReported) {
         const char* name;
         void (*add)(t_object*, void*, t_perfroutine64, long, void*);
     };
-    for (const Way& way : {Way{"by message", &dsp_add64_by_message},
-                           Way{"by lookup", &dsp_add64_by_lookup}}) {
+    for (const Way& way :
+         {Way{"by message", &dsp_add64_by_message}, Way{"by lookup", &dsp_add64_by_lookup}}) {
         SCOPED_TRACE(way.name);
         mx::console_clear();
         way.add(&not_a_chain, &record, perform, 0, nullptr);
@@ -141,7 +143,7 @@ TEST(Chain, AddingToAChainWithoutDspAdd64IsReported) {
 }
 
 TEST(Chain, SampleRateReachesSysGetsr) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     patch.create("mxprobe~");
     patch.dsp({mx::ChainWidth::Bits64, 96000.0, 64, false});
     EXPECT_EQ(sys_getsr(), 96000.0f);
@@ -156,7 +158,7 @@ namespace {
 // Messages from this thread while the patch's audio thread runs vectors: the
 // last message wins, and the object's output follows it (run under TSan too).
 TEST(AudioThread, MessagesArriveWhileVectorsRun) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* a = patch.create("mxprobe~");
     patch.feed(a, 0, std::vector<double>(1 << 20, 1.0));
     patch.dsp({mx::ChainWidth::Bits64, 44100.0, 16, false});

@@ -2,6 +2,7 @@
 // refusals, outlets and assist.
 #include "mx/host.h"
 #include "probe.h"
+#include "test_path.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 class Dispatch : public ::testing::Test {
   protected:
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* obj = patch.create("mxprobe~");
     t_probe* rec() { return static_cast<t_probe*>(patch.record_of(obj)); }
 
@@ -210,7 +211,7 @@ TEST_F(Dispatch, AssistWritesOnlyWhatTheObjectWrites) {
 }
 
 TEST(Create, CreationArgumentsConvertAndRefusalsThrow) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     auto* made = patch.create("mxprobe~ 2.9");
     EXPECT_EQ(static_cast<t_probe*>(patch.record_of(made))->created_with, 2);
     // A constructor that returns none makes no object.
@@ -224,9 +225,9 @@ TEST(Create, CreationArgumentsConvertAndRefusalsThrow) {
 }
 
 TEST(Create, EntryPointRunsOncePerProcess) {
-    mx::Patch first;
+    mx::Patch first{test_search_path()};
     first.create("mxprobe~");
-    mx::Patch second;
+    mx::Patch second{test_search_path()};
     second.create("mxprobe~");
     second.create("mxprobe~");
     auto lines = mx::console_lines();

@@ -46,6 +46,7 @@ class MxhostTest : public ::testing::Test {
     static bool module_built(const std::string& class_name);
 
     std::filesystem::path dir_;
-    // How mxhost's environment is set: by default without MXHOST_PATH.
-    std::string env_ = "env -u MXHOST_PATH";
+    // How mxhost's environment is set: by default MXHOST_PATH is the test
+    // modules' folder (no host looks there unless told to).
+    std::string env_ = "env MXHOST_PATH='" MX_TEST_MODULE_DIR "'";
 };
