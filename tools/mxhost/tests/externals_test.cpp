@@ -79,6 +79,28 @@ TEST_F(MxhostTest, TivokToneExample) {
         ASSERT_EQ(out[i], i % 2 == 0 ? 0.46875 : 0.0) << "sample " << i;
 }
 
+// The playback rate is steps per sample: 2 doubles the pitch, and rates below
+// 1 (a divisor below 256) raise it too, as the example and the README say.
+// The pitch is counted as level changes of a pure tone in one second.
+TEST_F(MxhostTest, TivokRatesBelowOneSoundHigher) {
+    REQUIRE_MODULE("tivok~");
+    auto changes_at = [&](const char* rate) {
+        MxhostResult r = run(std::string("new t tivok~\nsend t 0 4\nsend t 1 20\nsend t 2 10\n"
+                                         "send t 6 ") +
+                             rate + "\nrecord t 0 out.txt\nrun 1s\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<double> out = read_txt("out.txt");
+        int changes = 0;
+        for (std::size_t i = 1; i < out.size(); ++i)
+            changes += out[i] != out[i - 1];
+        return changes;
+    };
+    const int at_one = changes_at("1.");
+    EXPECT_NEAR(changes_at("2."), 2 * at_one, 2);
+    EXPECT_GT(changes_at("0.5"), 2 * at_one);
+    EXPECT_GT(changes_at("0.9"), at_one);
+}
+
 TEST_F(MxhostTest, TivokHasNo32BitChain) {
     REQUIRE_MODULE("tivok~");
     MxhostResult r = run("new t tivok~\nrun 1v\n", "--chain 32");
