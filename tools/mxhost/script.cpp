@@ -454,7 +454,8 @@ int run_script(std::istream& in, const std::string& name, Runner& runner, bool k
             error = "this line is longer than " + std::to_string(max_line_bytes) +
                     " bytes: is this a script?";
         else if (line.find('\0') != std::string::npos)
-            error = "this line holds a NUL byte: is this a script? (" + line + ")";
+            error = "this line holds a NUL byte: is this a script? (" +
+                    (line.size() > 80 ? line.substr(0, 80) + "..." : line) + ")";
         else
             try {
                 runner.execute(line, number);
