@@ -4,13 +4,23 @@
 set -euo pipefail
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
           libsndfile1-dev sox)
+# Pure Data (the program and m_pd.h) for the Pd objects and their tests;
+# without its recommends (the GUI and its Tk stack are not needed).
+pd_packages=(puredata-core puredata-dev)
+is_missing() { ! dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "installing: ${missing[*]}" >&2
+for p in "${packages[@]}"; do is_missing "$p" && missing+=("$p"); done
+missing_pd=()
+for p in "${pd_packages[@]}"; do is_missing "$p" && missing_pd+=("$p"); done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_pd[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]} ${missing_pd[*]}" >&2
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+if [ ${#missing_pd[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+    "${missing_pd[@]}" >/dev/null
+fi

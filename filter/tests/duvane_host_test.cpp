@@ -273,10 +273,12 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         mx::Patch p;
         mx::Object* off = p.create("duvane~ 1000 0.5");
         mx::Object* on = p.create("duvane~ 1000 0.5");
-        // Every inlet is fed before the chain is built: a new feed would rebuild
-        // it, and a rebuild clears the state.
+        // Every inlet is fed and recorded before the chain is built: a new
+        // feed or recording is a new cord, which rebuilds the chain, and a
+        // rebuild clears the state.
         p.feed(off, 0, std::vector<double>(64, 1.0));
         p.feed(on, 0, {});
+        p.record(on, 0);
         p.dsp(chain(width));
         p.run(1);
         duvane_state& f = filter_of(p, off);
@@ -287,7 +289,7 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         p.feed(off, 0, std::vector<double>(64, 1.0));
         p.send(on, 0, "clear");
         p.feed(on, 0, {1.0});
-        p.record(on, 0);
+        p.take_recorded(on, 0);
         p.run(3);
         EXPECT_EQ(f.band, b);
         EXPECT_EQ(f.low, l);

@@ -10,6 +10,12 @@
 #include <cstdint>
 #include <type_traits>
 
+// ---- Pd build (host/pd): names Pd also defines take bridge names ----
+#if defined(MX_PD_BRIDGE)
+#include "mx_pd_names.h"
+#endif
+// ---- end of Pd build ----
+
 #if defined(_WIN32)
 #define MX_EXPORT extern "C" __declspec(dllexport)
 #define MX_API __declspec(dllimport)

@@ -9,15 +9,7 @@ void class_dspinit(t_class* c) {
 }
 
 void z_dsp_setup(t_pxobject* x, long nsignals) {
-    if (!x || nsignals < 0) return;
-    mx::Object* obj = mx::object_of(x);
-    x->z_in = nsignals;
-    obj->signal_inlets = nsignals;
-    for (long i = 0; i < nsignals; ++i) {
-        obj->ensure_inlet(static_cast<std::size_t>(i));
-        obj->inlets[static_cast<std::size_t>(i)] = {
-            i == 0 ? mx::rt::InletKind::Left : mx::rt::InletKind::Signal, true};
-    }
+    mx::rt::object_dsp_setup(x, nsignals);
 }
 
 void z_dsp_free(void*) {

@@ -119,7 +119,7 @@ void set_atom(mx::Atom& out, const t_atom& a) {
 // that last held the same pointer already holds the same selector.
 void deliver(void* outlet, const char* selector, short argc, const t_atom* argv) {
     auto* out = static_cast<rt::Outlet*>(outlet);
-    if (!out) return;
+    if (!out || out->signal) return; // a signal outlet's cords carry vectors, not messages
     if (!delivery_allowed(*out)) return;
     g_delivering[g_delivery_depth] = out->owner;
     MessageBuffer& buffer = message_buffer(g_delivery_depth);

@@ -1,13 +1,15 @@
 // Signal chains. Building one orders the signal objects along their cords,
 // gives every signal inlet and outlet a vector, and calls each object's "dsp"
 // (32-bit) or "dsp64" (64-bit) method, which registers its perform routines.
-// Running one processes a vector: each object's inlets are gathered (cords
-// summed, feeds played), then its perform routines run, in chain order.
+// An inlet with one cord reads its source's vector directly; where two or
+// more cords meet, the chain sums them into the inlet's own vector before the
+// object runs. Running the chain processes one vector: sums and perform
+// routines, in chain order.
 #include "patch_impl.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <map>
+#include <deque>
 #include <new>
 
 namespace mx::rt {
@@ -47,11 +49,12 @@ t_class* chain_class() {
 
 } // namespace
 
-// Fills one signal inlet's vector for the coming run: zeros, the feed, the cords.
+// Fills an inlet's own vector before its object runs: the sum of the cords
+// that meet there (copied, when a single source must not be overwritten),
+// or zeros when there is none.
 template <class Sample> struct Gather {
     Sample* target = nullptr;
     std::vector<const Sample*> sources;
-    Feed* feed = nullptr;
 };
 
 // One object in the chain, with its vectors.
@@ -83,23 +86,28 @@ struct Chain {
     std::vector<t_int> words;  // the 32-bit chain: routine, its words, ..., 0
     std::vector<Step64> steps; // the 64-bit chain
     Dsp64Chain dsp64{};        // the chain object handed to "dsp64"
-    std::map<Object*, Node<double>*> node64_of;
-    std::map<std::pair<Object*, int>, const void*> outlet_vector;
+    std::unordered_map<const Object*, Node<double>*> node64_of;
 };
+
+void ChainDeleter::operator()(Chain* c) const {
+    delete c;
+}
 
 namespace {
 
 thread_local Chain* g_building = nullptr;
 
-template <class Sample> void run_gather(Gather<Sample>& g, long n) {
-    std::fill(g.target, g.target + n, Sample(0));
-    if (Feed* f = g.feed) {
-        for (long i = 0; i < n && f->position < f->samples.size(); ++i, ++f->position)
-            g.target[i] += static_cast<Sample>(f->samples[f->position]);
+template <class Sample> void run_gather(const Gather<Sample>& g, long n) {
+    if (g.sources.empty()) {
+        std::fill(g.target, g.target + n, Sample(0));
+        return;
     }
-    for (const Sample* src : g.sources)
+    std::copy(g.sources[0], g.sources[0] + n, g.target);
+    for (std::size_t s = 1; s < g.sources.size(); ++s) {
+        const Sample* src = g.sources[s];
         for (long i = 0; i < n; ++i)
             g.target[i] += src[i];
+    }
 }
 
 t_int* gather32_routine(t_int* w) {
@@ -108,12 +116,180 @@ t_int* gather32_routine(t_int* w) {
     return w + 3;
 }
 
+// The signal objects in an order in which every cord runs forward; among
+// objects free to go, the one made first goes first. The patch refuses
+// cycles, so every signal object is placed.
+std::vector<std::size_t> signal_order(const std::vector<Object*>& objects,
+                                      const SignalGraph& graph) {
+    std::vector<std::size_t> pending(objects.size(), 0);
+    for (std::size_t node = 0; node < objects.size(); ++node)
+        for (std::size_t next : graph.successors(node))
+            ++pending[next];
+    std::deque<std::size_t> ready;
+    for (std::size_t node = 0; node < objects.size(); ++node)
+        if (objects[node]->cls->is_signal && pending[node] == 0) ready.push_back(node);
+    std::vector<std::size_t> order;
+    while (!ready.empty()) {
+        std::size_t node = ready.front();
+        ready.pop_front();
+        order.push_back(node);
+        for (std::size_t next : graph.successors(node))
+            if (--pending[next] == 0) ready.push_back(next);
+    }
+    return order;
+}
+
+// What the build knows of the patch's cords, by object node.
+struct Wiring {
+    const std::unordered_map<const Object*, std::size_t>* node_of = nullptr;
+    std::vector<std::vector<const SignalCord*>> into;    // cords into each node
+    std::vector<std::vector<int>> fanout;                // cords out of each outlet
+    std::vector<std::vector<const void*>> outlet_vector; // each outlet's vector, once built
+
+    std::size_t node(const Object* obj) const { return node_of->at(obj); }
+};
+
+template <class Sample> Sample* new_vector(Chain& c, std::list<SignalVector<Sample>>& pool) {
+    pool.emplace_back(static_cast<std::size_t>(c.n), Sample(0));
+    return pool.back().data();
+}
+
+// Gives the node its vectors and the gathers its inlets need; returns the
+// per-inlet connection counts.
+template <class Sample>
+std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
+                        std::list<SignalVector<Sample>>& pool, std::list<Gather<Sample>>& gathers,
+                        std::vector<Gather<Sample>*>& node_gathers) {
+    Object* obj = node.obj;
+    const long n_in = obj->signal_inlets;
+    const auto n_out = static_cast<long>(std::count_if(obj->outlets.begin(), obj->outlets.end(),
+                                                       [](const auto& o) { return o->signal; }));
+    std::vector<short> counts(std::max<std::size_t>(obj->inlets.size(), 1), 0);
+    std::vector<std::vector<const SignalCord*>> by_inlet(static_cast<std::size_t>(n_in));
+    for (const SignalCord* cord : w.into[at])
+        if (cord->inlet < n_in) by_inlet[static_cast<std::size_t>(cord->inlet)].push_back(cord);
+    for (long i = 0; i < n_in; ++i) {
+        const auto& cords = by_inlet[static_cast<std::size_t>(i)];
+        counts[static_cast<std::size_t>(i)] =
+            static_cast<short>(std::min<std::size_t>(cords.size(), 32767));
+        std::vector<const Sample*> sources;
+        bool shared = false; // a source that something else reads too
+        for (const SignalCord* cord : cords) {
+            const std::size_t src = w.node(cord->src);
+            const auto outlet = static_cast<std::size_t>(cord->outlet);
+            sources.push_back(static_cast<const Sample*>(w.outlet_vector[src][outlet]));
+            shared = shared || w.fanout[src][outlet] > 1;
+        }
+        // An in-place outlet writes into this inlet's vector: it may borrow
+        // its one source only when nothing else reads that source.
+        const bool overwritten = c.config.in_place && i < n_out;
+        if (sources.size() == 1 && !(overwritten && shared)) {
+            node.ins.push_back(const_cast<Sample*>(sources[0]));
+            continue;
+        }
+        Sample* own = new_vector(c, pool);
+        node.ins.push_back(own);
+        if (sources.empty() && !overwritten) continue; // zeros, and nothing writes there
+        Gather<Sample>& g = gathers.emplace_back();
+        g.target = own;
+        g.sources = std::move(sources);
+        node_gathers.push_back(&g);
+    }
+    std::vector<const void*>& vectors = w.outlet_vector[at];
+    vectors.assign(obj->outlets.size(), nullptr);
+    for (std::size_t index = 0; index < obj->outlets.size(); ++index) {
+        if (!obj->outlets[index]->signal) continue;
+        const std::size_t k = node.outs.size();
+        Sample* v = (c.config.in_place && k < node.ins.size()) ? node.ins[k] : new_vector(c, pool);
+        node.outs.push_back(v);
+        vectors[index] = v;
+    }
+    return counts;
+}
+
+// An object that runs no perform routine gets outlet vectors of its own that
+// stay silent: an in-place outlet would otherwise pass its inlet through.
+template <class Sample>
+void silence_outlets(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
+                     std::list<SignalVector<Sample>>& pool) {
+    for (Sample*& v : node.outs)
+        v = new_vector(c, pool);
+    std::vector<const void*>& vectors = w.outlet_vector[at];
+    for (std::size_t k = 0, index = 0; index < vectors.size(); ++index)
+        if (vectors[index]) vectors[index] = node.outs[k++];
+}
+
+void report_silent(ChainReport& report, Object* obj, ChainReport::Why why, std::string text) {
+    console_error(obj, text);
+    report.silent.push_back({obj, why, std::move(text)});
+}
+
+void build_object32(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainReport& report) {
+    Node<float>& node = c.nodes32.emplace_back();
+    node.obj = obj;
+    std::vector<Gather<float>*> gathers;
+    std::vector<short> counts = wire(c, node, at, w, c.vectors32, c.gathers32, gathers);
+    for (Gather<float>* g : gathers) {
+        c.words.push_back(reinterpret_cast<t_int>(&gather32_routine));
+        c.words.push_back(reinterpret_cast<t_int>(g));
+        c.words.push_back(static_cast<t_int>(c.n));
+    }
+    const MethodEntry* dsp = obj->cls->find(gensym("dsp"));
+    if (!dsp) {
+        report_silent(report, obj, ChainReport::Why::NoDspMethod,
+                      "no method for the 32-bit signal chain (\"dsp\"); its outlets are silent");
+        silence_outlets(c, node, at, w, c.vectors32);
+        return;
+    }
+    std::vector<t_signal> signals;
+    for (float* v : node.ins)
+        signals.push_back({c.n, v, static_cast<float>(c.config.sample_rate)});
+    for (float* v : node.outs)
+        signals.push_back({c.n, v, static_cast<float>(c.config.sample_rate)});
+    std::vector<t_signal*> pointers;
+    for (auto& s : signals)
+        pointers.push_back(&s);
+    pointers.push_back(nullptr);
+    const std::size_t words_before = c.words.size();
+    reinterpret_cast<void (*)(void*, t_signal**, short*)>(dsp->fn)(obj->record, pointers.data(),
+                                                                   counts.data());
+    if (c.words.size() == words_before) {
+        report_silent(report, obj, ChainReport::Why::NoPerformRoutine,
+                      "its \"dsp\" method added no perform routine; its outlets are silent");
+        silence_outlets(c, node, at, w, c.vectors32);
+    }
+}
+
+void build_object64(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainReport& report) {
+    Node<double>& node = c.nodes64.emplace_back();
+    node.obj = obj;
+    c.node64_of[obj] = &node;
+    std::vector<Gather<double>*> gathers;
+    std::vector<short> counts = wire(c, node, at, w, c.vectors64, c.gathers64, gathers);
+    for (Gather<double>* g : gathers)
+        c.steps.push_back({g, nullptr, nullptr, 0, nullptr, nullptr});
+    const MethodEntry* dsp64 = obj->cls->find(gensym("dsp64"));
+    if (!dsp64) {
+        report_silent(report, obj, ChainReport::Why::NoDspMethod,
+                      "no method for the 64-bit signal chain (\"dsp64\"); its outlets are silent");
+        silence_outlets(c, node, at, w, c.vectors64);
+        return;
+    }
+    const std::size_t steps_before = c.steps.size();
+    reinterpret_cast<void (*)(void*, t_object*, short*, double, long, long)>(dsp64->fn)(
+        obj->record, &c.dsp64.ob, counts.data(), c.config.sample_rate, c.n, 0);
+    if (c.steps.size() == steps_before) {
+        report_silent(report, obj, ChainReport::Why::NoPerformRoutine,
+                      "its \"dsp64\" method added no perform routine; its outlets are silent");
+        silence_outlets(c, node, at, w, c.vectors64);
+    }
+}
+
 } // namespace
 
 void chain_dsp_add64(t_object* chain_object, t_object* x, t_perfroutine64 f, long flags,
                      void* user) {
-    auto* holder = reinterpret_cast<Dsp64Chain*>(chain_object);
-    Chain* chain = holder->chain;
+    Chain* chain = reinterpret_cast<Dsp64Chain*>(chain_object)->chain;
     Object* obj = x ? object_of(x) : nullptr;
     auto found = obj ? chain->node64_of.find(obj) : chain->node64_of.end();
     if (!f || found == chain->node64_of.end()) {
@@ -131,156 +307,22 @@ method chain_method(t_symbol* selector) {
     return selector == gensym("dsp_add64") ? reinterpret_cast<method>(&chain_dsp_add64) : nullptr;
 }
 
-namespace {
-
-// Orders the signal objects so that every cord runs forward. Throws on a cycle.
-std::vector<Object*> signal_order(const std::vector<Object*>& objects,
-                                  const std::vector<SignalCord>& cords) {
-    std::vector<Object*> nodes;
-    for (Object* o : objects)
-        if (o->cls->is_signal) nodes.push_back(o);
-    std::map<Object*, int> pending;
-    for (Object* o : nodes)
-        pending[o] = 0;
-    for (const auto& c : cords)
-        ++pending[c.dst];
-    std::vector<Object*> order;
-    std::vector<Object*> ready;
-    for (Object* o : nodes)
-        if (pending[o] == 0) ready.push_back(o);
-    while (!ready.empty()) {
-        Object* o = ready.front();
-        ready.erase(ready.begin());
-        order.push_back(o);
-        for (const auto& c : cords)
-            if (c.src == o && --pending[c.dst] == 0) ready.push_back(c.dst);
-    }
-    if (order.size() != nodes.size()) {
-        std::string names;
-        for (Object* o : nodes)
-            if (pending[o] > 0) names += (names.empty() ? "" : ", ") + o->cls->name;
-        throw HostError("a cycle of signal cords through " + names);
-    }
-    return order;
-}
-
-template <class Sample>
-SignalVector<Sample>& new_vector(Chain& c, std::list<SignalVector<Sample>>& pool) {
-    pool.emplace_back(static_cast<std::size_t>(c.n), Sample(0));
-    return pool.back();
-}
-
-// Gives the node its vectors and gathers; returns the per-inlet connection counts.
-template <class Sample>
-std::vector<short> wire(Chain& c, Node<Sample>& node, std::list<SignalVector<Sample>>& pool,
-                        std::list<Gather<Sample>>& gathers, const std::vector<SignalCord>& cords,
-                        std::list<Feed>& feeds, std::vector<Gather<Sample>*>& node_gathers) {
-    Object* obj = node.obj;
-    long n_in = obj->signal_inlets;
-    std::vector<short> counts(std::max<std::size_t>(obj->inlets.size(), 1), 0);
-    for (long i = 0; i < n_in; ++i) {
-        Gather<Sample>& g = gathers.emplace_back();
-        g.target = new_vector(c, pool).data();
-        for (const auto& cord : cords)
-            if (cord.dst == obj && cord.inlet == i) {
-                g.sources.push_back(
-                    static_cast<const Sample*>(c.outlet_vector.at({cord.src, cord.outlet})));
-                ++counts[static_cast<std::size_t>(i)];
-            }
-        for (auto& f : feeds)
-            if (f.dst == obj && f.inlet == i) {
-                g.feed = &f;
-                ++counts[static_cast<std::size_t>(i)];
-            }
-        node.ins.push_back(g.target);
-        node_gathers.push_back(&g);
-    }
-    int out_index = 0;
-    for (const auto& outlet : obj->outlets) {
-        if (outlet->signal) {
-            std::size_t k = node.outs.size();
-            Sample* v = (c.config.in_place && k < node.ins.size()) ? node.ins[k]
-                                                                   : new_vector(c, pool).data();
-            node.outs.push_back(v);
-            c.outlet_vector[{obj, out_index}] = v;
-        }
-        ++out_index;
-    }
-    return counts;
-}
-
-// An object that runs no perform routine gets outlet vectors of its own that
-// stay silent: an in-place outlet would otherwise pass its inlet through.
-template <class Sample>
-void silence_outlets(Chain& c, Node<Sample>& node, std::list<SignalVector<Sample>>& pool) {
-    Object* obj = node.obj;
-    for (Sample*& v : node.outs)
-        v = new_vector(c, pool).data();
-    for (std::size_t k = 0, index = 0; index < obj->outlets.size(); ++index)
-        if (obj->outlets[index]->signal)
-            c.outlet_vector[{obj, static_cast<int>(index)}] = node.outs[k++];
-}
-
-void build_object32(Chain& c, Object* obj, const std::vector<SignalCord>& cords,
-                    std::list<Feed>& feeds) {
-    Node<float>& node = c.nodes32.emplace_back();
-    node.obj = obj;
-    std::vector<Gather<float>*> gathers;
-    std::vector<short> counts = wire(c, node, c.vectors32, c.gathers32, cords, feeds, gathers);
-    for (Gather<float>* g : gathers) {
-        c.words.push_back(reinterpret_cast<t_int>(&gather32_routine));
-        c.words.push_back(reinterpret_cast<t_int>(g));
-        c.words.push_back(static_cast<t_int>(c.n));
-    }
-    const MethodEntry* dsp = obj->cls->find(gensym("dsp"));
-    if (!dsp) {
-        console_error(obj,
-                      "no method for the 32-bit signal chain (\"dsp\"); its outlets are silent");
-        silence_outlets(c, node, c.vectors32);
-        return;
-    }
-    std::vector<t_signal> signals;
-    for (float* v : node.ins)
-        signals.push_back({c.n, v, static_cast<float>(c.config.sample_rate)});
-    for (float* v : node.outs)
-        signals.push_back({c.n, v, static_cast<float>(c.config.sample_rate)});
-    std::vector<t_signal*> pointers;
-    for (auto& s : signals)
-        pointers.push_back(&s);
-    pointers.push_back(nullptr);
-    const std::size_t words_before = c.words.size();
-    reinterpret_cast<void (*)(void*, t_signal**, short*)>(dsp->fn)(obj->record, pointers.data(),
-                                                                   counts.data());
-    if (c.words.size() == words_before) silence_outlets(c, node, c.vectors32);
-}
-
-void build_object64(Chain& c, Object* obj, const std::vector<SignalCord>& cords,
-                    std::list<Feed>& feeds) {
-    Node<double>& node = c.nodes64.emplace_back();
-    node.obj = obj;
-    c.node64_of[obj] = &node;
-    std::vector<Gather<double>*> gathers;
-    std::vector<short> counts = wire(c, node, c.vectors64, c.gathers64, cords, feeds, gathers);
-    for (Gather<double>* g : gathers)
-        c.steps.push_back({g, nullptr, nullptr, 0, nullptr, nullptr});
-    const MethodEntry* dsp64 = obj->cls->find(gensym("dsp64"));
-    if (!dsp64) {
-        console_error(obj,
-                      "no method for the 64-bit signal chain (\"dsp64\"); its outlets are silent");
-        silence_outlets(c, node, c.vectors64);
-        return;
-    }
-    const std::size_t steps_before = c.steps.size();
-    reinterpret_cast<void (*)(void*, t_object*, short*, double, long, long)>(dsp64->fn)(
-        obj->record, &c.dsp64.ob, counts.data(), c.config.sample_rate, c.n, 0);
-    if (c.steps.size() == steps_before) silence_outlets(c, node, c.vectors64);
-}
-
-} // namespace
-
 Chain* build_chain(const ChainConfig& config, const std::vector<Object*>& objects,
-                   const std::vector<SignalCord>& cords, std::list<Feed>& feeds) {
-    std::vector<Object*> order = signal_order(objects, cords);
+                   const SignalGraph& graph, const std::vector<SignalCord>& cords,
+                   const std::unordered_map<const Object*, std::size_t>& node_of,
+                   ChainReport& report) {
+    Wiring w;
+    w.node_of = &node_of;
+    w.into.resize(objects.size());
+    w.fanout.resize(objects.size());
+    w.outlet_vector.resize(objects.size());
+    for (std::size_t node = 0; node < objects.size(); ++node)
+        w.fanout[node].assign(objects[node]->outlets.size(), 0);
+    for (const SignalCord& cord : cords) {
+        w.into[w.node(cord.dst)].push_back(&cord);
+        ++w.fanout[w.node(cord.src)][static_cast<std::size_t>(cord.outlet)];
+    }
+
     auto chain = std::make_unique<Chain>();
     Chain& c = *chain;
     c.config = config;
@@ -290,22 +332,18 @@ Chain* build_chain(const ChainConfig& config, const std::vector<Object*>& object
     set_host_sample_rate(config.sample_rate);
 
     g_building = &c;
-    for (Object* obj : order) {
+    for (std::size_t at : signal_order(objects, graph)) {
         if (config.width == ChainWidth::Bits32)
-            build_object32(c, obj, cords, feeds);
+            build_object32(c, objects[at], at, w, report);
         else
-            build_object64(c, obj, cords, feeds);
+            build_object64(c, objects[at], at, w, report);
     }
     g_building = nullptr;
     c.words.push_back(0);
     return chain.release();
 }
 
-void destroy_chain(Chain* chain) {
-    delete chain;
-}
-
-void run_chain(Chain& c, std::list<Recording>& recordings) {
+void run_chain(Chain& c) {
     if (c.config.width == ChainWidth::Bits32) {
         const t_int* begin = c.words.data();
         const t_int* end = begin + c.words.size();
@@ -314,28 +352,16 @@ void run_chain(Chain& c, std::list<Recording>& recordings) {
         // routine returns anything outside the chain.
         while (w >= begin && w < end && *w)
             w = reinterpret_cast<t_perfroutine>(*w)(w);
-    } else {
-        for (Step64& s : c.steps) {
-            if (s.gather) {
-                run_gather(*s.gather, c.n);
-                continue;
-            }
-            Node<double>& node = *s.node;
-            s.perform(s.x, &c.dsp64.ob, node.ins.data(), static_cast<long>(node.ins.size()),
-                      node.outs.data(), static_cast<long>(node.outs.size()), c.n, s.flags, s.user);
-        }
+        return;
     }
-    for (Recording& r : recordings) {
-        auto found = c.outlet_vector.find({r.src, r.outlet});
-        if (found == c.outlet_vector.end()) {
-            r.samples.insert(r.samples.end(), static_cast<std::size_t>(c.n), 0.0);
-        } else if (c.config.width == ChainWidth::Bits32) {
-            auto* v = static_cast<const float*>(found->second);
-            r.samples.insert(r.samples.end(), v, v + c.n);
-        } else {
-            auto* v = static_cast<const double*>(found->second);
-            r.samples.insert(r.samples.end(), v, v + c.n);
+    for (Step64& s : c.steps) {
+        if (s.gather) {
+            run_gather(*s.gather, c.n);
+            continue;
         }
+        Node<double>& node = *s.node;
+        s.perform(s.x, &c.dsp64.ob, node.ins.data(), static_cast<long>(node.ins.size()),
+                  node.outs.data(), static_cast<long>(node.outs.size()), c.n, s.flags, s.user);
     }
 }
 

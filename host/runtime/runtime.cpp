@@ -146,6 +146,18 @@ void note_allocated(Object* obj) {
     g_last_allocated = obj;
 }
 
+void object_dsp_setup(t_pxobject* x, long nsignals) {
+    if (!x || nsignals < 0) return;
+    Object* obj = object_of(x);
+    x->z_in = nsignals;
+    obj->signal_inlets = nsignals;
+    for (long i = 0; i < nsignals; ++i) {
+        obj->ensure_inlet(static_cast<std::size_t>(i));
+        obj->inlets[static_cast<std::size_t>(i)] = {i == 0 ? InletKind::Left : InletKind::Signal,
+                                                    true};
+    }
+}
+
 void free_object(Object* obj) {
     if (!obj) return;
     if (obj->cls && obj->cls->mfree)

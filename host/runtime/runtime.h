@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -111,8 +112,8 @@ bool construct(Class* c, const std::vector<Atom>& args, void** result);
 
 // Chain building hooks used by the audio library.
 void chain_add32(t_perfroutine f, int n, void** words);
+// Gives a signal object its n signal inlets (what z_dsp_setup does).
 void object_dsp_setup(t_pxobject* x, long nsignals);
-void class_make_signal(t_class* c);
 
 // The chain object that "dsp64" receives answers one method, "dsp_add64",
 // with the type t_dsp_add64.

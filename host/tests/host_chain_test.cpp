@@ -21,7 +21,8 @@ struct ChainCase {
 class ChainThroughProbes : public ::testing::TestWithParam<ChainCase> {};
 
 // Made downstream-first, so the chain has to find the order itself:
-// ramp -> a (gain 2, plus 3 on inlet 1) -> b (both inlets from a, summed per inlet).
+// ramp -> a (gain 2, plus 3 on inlet 1) -> b (both inlets from a; inlet 1 also
+// fed what a gives, summed with the cord).
 TEST_P(ChainThroughProbes, SamplesFollowTheCords) {
     const ChainCase c = GetParam();
     mx::Patch patch{test_search_path()};
@@ -29,11 +30,13 @@ TEST_P(ChainThroughProbes, SamplesFollowTheCords) {
     mx::Object* a = patch.create("mxprobe~");
     patch.connect(a, signal_outlet, b, 0);
     patch.connect(a, signal_outlet, b, 1);
-    patch.connect(a, signal_outlet, b, 1);
-    std::vector<double> ramp(300);
+    std::vector<double> ramp(300), from_a(400);
     for (std::size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<double>(i);
+    for (std::size_t i = 0; i < from_a.size(); ++i)
+        from_a[i] = (i < ramp.size() ? 2.0 * ramp[i] : 0.0) + 3.0;
     patch.feed(a, 0, ramp);
+    patch.feed(b, 1, from_a);
     patch.feed(a, 1, std::vector<double>(1000, 3.0));
     ASSERT_TRUE(patch.send(a, 0, "gain 2."));
     patch.record(b, signal_outlet);
@@ -42,10 +45,8 @@ TEST_P(ChainThroughProbes, SamplesFollowTheCords) {
 
     const auto& out = patch.recorded(b, signal_outlet);
     ASSERT_GE(out.size(), 400u);
-    for (std::size_t i = 0; i < 400; ++i) {
-        double from_a = (i < ramp.size() ? 2.0 * ramp[i] : 0.0) + 3.0;
-        ASSERT_EQ(out[i], 3.0 * from_a) << "sample " << i; // b: in0 + (in1 = 2 cords)
-    }
+    for (std::size_t i = 0; i < 400; ++i)
+        ASSERT_EQ(out[i], 3.0 * from_a[i]) << "sample " << i; // b: in0 + (in1 = 2 cords)
     auto* rec_b = static_cast<t_probe*>(patch.record_of(b));
     EXPECT_EQ(rec_b->counts[0], 1);
     EXPECT_EQ(rec_b->counts[1], 2);
@@ -79,19 +80,47 @@ INSTANTIATE_TEST_SUITE_P(Widths, ChainThroughProbes,
 
 TEST(Chain, CordErrorsAreRefused) {
     mx::Patch patch{test_search_path()};
-    mx::Object* a = patch.create("mxprobe~");
-    mx::Object* b = patch.create("mxprobe~");
-    EXPECT_THROW(patch.connect(a, signal_outlet, b, 3), mx::HostError); // a number inlet
-    EXPECT_THROW(patch.connect(a, 2, b, 0), mx::HostError);             // no such outlet
-    EXPECT_THROW(patch.connect(a, 0, b, 9), mx::HostError);             // no such inlet
-    patch.connect(a, signal_outlet, b, 0);
-    patch.connect(b, signal_outlet, a, 1);
-    try {
-        patch.dsp({});
-        FAIL() << "a cycle must be refused";
-    } catch (const mx::HostError& e) {
-        EXPECT_NE(std::string(e.what()).find("cycle"), std::string::npos);
+    mx::Object* a = patch.create("mxprobe~", "a");
+    mx::Object* b = patch.create("mxprobe~", "b");
+    mx::Object* c = patch.create("mxprobe~"); // unnamed: called by its class
+    const struct {
+        mx::Object *src, *dst;
+        int outlet, inlet;
+        const char* error; // nullptr: accepted
+    } cases[] = {
+        {a, b, signal_outlet, 3,
+         "outlet 1 of a (mxprobe~) carries a signal, but inlet 3 of b (mxprobe~) takes no signal"},
+        {a, b, 2, 0, "a (mxprobe~) has no outlet 2 (it has 2)"},
+        {a, b, 0, 9, "b (mxprobe~) has no inlet 9 (it has 5)"},
+        {a, b, 0, 2, "b (mxprobe~) has no inlet 2 (it has 5)"}, // never made
+        {a, b, signal_outlet, 0, nullptr},
+        {a, b, signal_outlet, 0, "outlet 1 of a (mxprobe~) is already connected to inlet 0 of b"},
+        {a, a, signal_outlet, 1, "this cord would close a cycle of signal cords: a -> a"},
+        {b, c, signal_outlet, 0, nullptr},
+        {c, a, signal_outlet, 1,
+         "this cord would close a cycle of signal cords: mxprobe~ -> a -> b -> mxprobe~"},
+        {a, b, 0, 3, nullptr}, // message cords may loop
+        {b, a, 0, 3, nullptr},
+        {b, a, 0, 3, "outlet 0 of b (mxprobe~) is already connected to inlet 3 of a"},
+    };
+    for (const auto& k : cases) {
+        std::string error;
+        try {
+            patch.connect(k.src, k.outlet, k.dst, k.inlet);
+        } catch (const mx::HostError& e) {
+            error = e.what();
+        }
+        if (k.error)
+            EXPECT_NE(error.find(k.error), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
     }
+    // The refused cords were not added: the chain builds and runs.
+    patch.feed(a, 0, {1.0});
+    patch.record(c, signal_outlet);
+    patch.dsp({});
+    patch.run(1);
+    EXPECT_EQ(patch.recorded(c, signal_outlet)[0], 1.0);
     EXPECT_THROW(patch.dsp({mx::ChainWidth::Bits64, 44100.0, 0, false}), mx::HostError);
 }
 
@@ -171,6 +200,55 @@ TEST(AudioThread, MessagesArriveWhileVectorsRun) {
     EXPECT_EQ(static_cast<t_probe*>(patch.record_of(a))->last_float, 2000.0);
     patch.start_audio(3);
     EXPECT_LE(patch.stop_audio(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// A long series of objects, connected in each order a patch may be made in,
+// then closed into a cycle: the check walks every object without the thread's
+// stack, names the cycle by its ends, and the chain of the series still builds.
+TEST(Chain, LongSeriesAndTheCycleThatClosesIt) {
+    constexpr int length = 100000;
+    enum class Order { Forward, Backward, Middle };
+    for (Order order : {Order::Forward, Order::Backward, Order::Middle}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        mx::Patch patch{test_search_path()};
+        std::vector<mx::Object*> objects;
+        for (int i = 0; i < length; ++i)
+            objects.push_back(patch.create("mxprobe~"));
+        auto link = [&](int i) {
+            const auto at = static_cast<std::size_t>(i);
+            patch.connect(objects[at], signal_outlet, objects[at + 1], 0);
+        };
+        if (order == Order::Forward)
+            for (int i = 0; i + 1 < length; ++i)
+                link(i);
+        else if (order == Order::Backward)
+            for (int i = length - 2; i >= 0; --i)
+                link(i);
+        else { // two halves, then the cord that joins them
+            for (int i = length / 2; i + 1 < length; ++i)
+                link(i);
+            for (int i = 0; i + 1 < length / 2; ++i)
+                link(i);
+            link(length / 2 - 1);
+        }
+        std::string error;
+        try {
+            patch.connect(objects.back(), signal_outlet, objects.front(), 1);
+        } catch (const mx::HostError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find("cycle of signal cords: mxprobe~ -> mxprobe~"), std::string::npos);
+        EXPECT_NE(error.find("(99985 more)"), std::string::npos) << error.substr(0, 300);
+        patch.feed(objects.front(), 0, {1.0});
+        patch.record(objects.back(), signal_outlet);
+        patch.dsp({mx::ChainWidth::Bits64, 44100.0, 1, false});
+        patch.run(1);
+        EXPECT_EQ(patch.recorded(objects.back(), signal_outlet), std::vector<double>{1.0});
+    }
 }
 
 } // namespace

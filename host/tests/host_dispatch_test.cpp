@@ -224,17 +224,4 @@ TEST(Create, CreationArgumentsConvertAndRefusalsThrow) {
     EXPECT_NE(lines.back().text.find("argument 1 must be a number"), std::string::npos);
 }
 
-TEST(Create, EntryPointRunsOncePerProcess) {
-    mx::Patch first{test_search_path()};
-    first.create("mxprobe~");
-    mx::Patch second{test_search_path()};
-    second.create("mxprobe~");
-    second.create("mxprobe~");
-    auto lines = mx::console_lines();
-    auto banners = std::count_if(lines.begin(), lines.end(), [](const mx::ConsoleLine& l) {
-        return l.text == "mxprobe~ loaded";
-    });
-    EXPECT_EQ(banners, 1);
-}
-
 } // namespace

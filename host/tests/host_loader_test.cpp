@@ -31,11 +31,14 @@ TEST(Loader, ErrorsNameWhatIsMissing) {
     }
 }
 
+// A class is looked for along the search path until its module is loaded;
+// from then on it is known to the whole process, as in the real host.
 TEST(Loader, SearchPathIsHonoured) {
     mx::Patch nowhere({"/nonexistent-folder"});
-    EXPECT_THROW(nowhere.create("mxprobe~"), mx::HostError);
+    EXPECT_THROW(nowhere.create("mxsearched"), mx::HostError);
     mx::Patch build({"/nonexistent-folder", MX_TEST_MODULE_DIR});
-    EXPECT_NO_THROW(build.create("mxprobe~"));
+    EXPECT_NO_THROW(build.create("mxsearched"));
+    EXPECT_NO_THROW(nowhere.create("mxsearched")); // loaded now
 }
 
 // The test modules are not where every host looks: only the tests find them.

@@ -105,7 +105,7 @@ void Runner::execute(const std::string& line, int line_number) {
         cmd_enable(w, cmd == "enable");
     else if (cmd == "dsp") {
         expect_words(w, 1, "dsp");
-        build_chain();
+        require_sounding(patch_.dsp(options_.chain));
     } else if (cmd == "run")
         cmd_run(w);
     else
@@ -165,54 +165,18 @@ void Runner::cmd_new(const Words& w, int line_number) {
     if (boxes_.count(name))
         throw ScriptError("an object named \"" + name + "\" exists already (line " +
                           std::to_string(boxes_.at(name).line) + ")");
-    mx::Object* obj = patch_.create(joined(w, 2));
+    mx::Object* obj = patch_.create(joined(w, 2), name);
     boxes_[name] = {obj, patch_.class_name(obj), line_number};
-    chain_built_ = false; // the host rebuilds its chain for a new object
 }
 
 // ---- cords and messages ----
 
-// A signal cord from `src` to `dst` must not close a loop: follow the cords
-// out of `dst` and see whether they come back to `src`.
-void Runner::check_no_cycle(const std::string& src, const std::string& dst) const {
-    std::vector<std::string> path{dst};
-    std::set<std::string> seen;
-    std::function<bool(const std::string&)> reaches_src = [&](const std::string& at) {
-        if (at == src) return true;
-        if (!seen.insert(at).second) return false;
-        auto [begin, end] = signal_cords_.equal_range(at);
-        for (auto it = begin; it != end; ++it) {
-            path.push_back(it->second);
-            if (reaches_src(it->second)) return true;
-            path.pop_back();
-        }
-        return false;
-    };
-    if (!reaches_src(dst)) return;
-    std::string loop = src;
-    for (const auto& name : path)
-        loop += " -> " + name;
-    throw ScriptError("this cord would close a cycle of signal cords: " + loop);
-}
-
 void Runner::cmd_connect(const Words& w) {
     expect_words(w, 5, "connect SRC OUTLET DST INLET");
-    const std::string &src = w[1], &dst = w[3];
-    int outlet = outlet_of(src, w[2]);
-    int inlet = inlet_of(dst, w[4]);
-    mx::Object* from = box(src).obj;
-    mx::Object* to = box(dst).obj;
-    bool signal = patch_.outlet_is_signal(from, outlet);
-    if (signal && !patch_.inlet_takes_signal(to, inlet))
-        throw ScriptError("outlet " + w[2] + " of " + describe(src) +
-                          " carries a signal, but inlet " + w[4] + " of " + describe(dst) +
-                          " takes no signal");
-    if (signal) check_no_cycle(src, dst);
-    patch_.connect(from, outlet, to, inlet);
-    if (signal) {
-        signal_cords_.emplace(src, dst);
-        chain_built_ = false;
-    }
+    int outlet = outlet_of(w[1], w[2]);
+    int inlet = inlet_of(w[3], w[4]);
+    // The patch refuses what it cannot take, naming the objects as named here.
+    patch_.connect(box(w[1]).obj, outlet, box(w[3]).obj, inlet);
 }
 
 void Runner::cmd_send(const Words& w) {
@@ -239,14 +203,16 @@ void Runner::cmd_assist(const Words& w) {
     expect_words(w, 4, "assist NAME inlet|outlet N");
     const Box& b = box(w[1]);
     long direction = 0;
-    if (w[2] == "inlet")
-        direction = ASSIST_INLET;
-    else if (w[2] == "outlet")
-        direction = ASSIST_OUTLET;
-    else
-        throw ScriptError("assist asks for an inlet or an outlet, not \"" + w[2] + "\"");
     int index = 0;
-    if (!parse_int(w[3], index)) throw ScriptError("\"" + w[3] + "\" is not a port number");
+    if (w[2] == "inlet") {
+        direction = ASSIST_INLET;
+        index = inlet_of(w[1], w[3]);
+    } else if (w[2] == "outlet") {
+        direction = ASSIST_OUTLET;
+        index = outlet_of(w[1], w[3]);
+    } else {
+        throw ScriptError("assist asks for an inlet or an outlet, not \"" + w[2] + "\"");
+    }
     mx::Patch::AssistText text = patch_.assist(b.obj, direction, index);
     std::string line = w[1] + " " + w[2] + " " + w[3] + ": " +
                        (text.written ? text.text : std::string("(no assist text)")) + "\n";
@@ -263,6 +229,25 @@ void Runner::cmd_enable(const Words& w, bool enable) {
 
 // ---- recordings ----
 
+// A recording's name is a path inside the output folder: absolute names,
+// ".." that climbs out and symbolic links that lead out are refused.
+std::string Runner::path_in_out_dir(const std::string& name) const {
+    namespace fs = std::filesystem;
+    const fs::path relative(name);
+    if (relative.has_root_path())
+        throw ScriptError("cannot record into \"" + name +
+                          "\": give a name inside the output folder, not an absolute path");
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(fs::absolute(options_.out_dir, ec), ec);
+    const fs::path path = fs::weakly_canonical(base / relative, ec);
+    auto [end_of_base, end_of_path] =
+        std::mismatch(base.begin(), base.end(), path.begin(), path.end());
+    if (ec || end_of_base != base.end() || path == base)
+        throw ScriptError("cannot record into \"" + name +
+                          "\": it leads outside the output folder " + base.string());
+    return path.string();
+}
+
 void Runner::cmd_record(const Words& w) {
     if (w.size() < 4) throw ScriptError("expected: record NAME OUTLET FILE");
     int outlet = outlet_of(w[1], w[2]);
@@ -273,49 +258,44 @@ void Runner::cmd_record(const Words& w) {
     std::string name = joined(w, 3);
     if (!recording_extension_known(name))
         throw ScriptError("cannot record into \"" + name + "\": the name must end in .wav or .txt");
-    std::filesystem::path path(name);
-    if (path.is_relative() && options_.out_dir != ".")
-        path = std::filesystem::path(options_.out_dir) / path;
+    const std::string path = path_in_out_dir(name);
+    if (recording_paths_.count(path)) throw ScriptError(path + " is already being recorded");
     std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::string key =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
-    if (!recording_paths_.insert(key.empty() ? path.string() : key).second)
-        throw ScriptError(path.string() + " is already being recorded");
-    auto file = open_recording(path.string(), options_.chain.sample_rate);
-    patch_.record(obj, outlet);
-    for (Tap& t : taps_)
-        if (t.obj == obj && t.outlet == outlet) {
-            t.files.push_back(std::move(file));
-            return;
-        }
-    Tap& t = taps_.emplace_back();
-    t.obj = obj;
-    t.outlet = outlet;
-    t.files.push_back(std::move(file));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    auto tap = std::make_unique<Tap>();
+    tap->file = open_recording(path, options_.chain.sample_rate);
+    std::vector<double>* pending = &tap->pending;
+    patch_.record(obj, outlet, [pending](std::span<const double> v) {
+        pending->insert(pending->end(), v.begin(), v.end());
+    });
+    taps_.push_back(std::move(tap));
+    recording_paths_.insert(path);
 }
 
 void Runner::write_recordings() {
-    for (Tap& t : taps_) {
-        std::vector<double> samples = patch_.take_recorded(t.obj, t.outlet);
-        for (auto& f : t.files)
-            f->write(samples);
+    for (auto& t : taps_) {
+        t->file->write(t->pending);
+        t->pending.clear();
     }
 }
 
 // ---- the signal chain ----
 
-void Runner::build_chain() {
-    bool bits32 = options_.chain.width == mx::ChainWidth::Bits32;
-    const char* selector = bits32 ? "dsp" : "dsp64";
+// An object the chain left silent ends the script, named as the script names it.
+void Runner::require_sounding(const mx::ChainReport& report) const {
+    if (report.silent.empty()) return;
+    const mx::ChainReport::Silent& s = report.silent.front();
+    std::string who = patch_.class_name(s.object);
     for (const auto& [name, b] : boxes_)
-        if (patch_.is_signal_object(b.obj) && !patch_.has_method(b.obj, selector))
-            throw ScriptError(describe(name) + ", made on line " + std::to_string(b.line) +
-                              ", has no method for the " + (bits32 ? "32" : "64") +
-                              "-bit signal chain (\"" + selector + "\"); try --chain " +
-                              (bits32 ? "64" : "32"));
-    patch_.dsp(options_.chain);
-    chain_built_ = true;
+        if (b.obj == s.object) who = describe(name) + ", made on line " + std::to_string(b.line);
+    const bool bits32 = options_.chain.width == mx::ChainWidth::Bits32;
+    const char* width = bits32 ? "32" : "64";
+    const char* selector = bits32 ? "dsp" : "dsp64";
+    if (s.why == mx::ChainReport::Why::NoDspMethod)
+        throw ScriptError(who + ", has no method for the " + width + "-bit signal chain (\"" +
+                          selector + "\"); try --chain " + (bits32 ? "64" : "32"));
+    throw ScriptError(who + ", added no perform routine to the " + width +
+                      "-bit signal chain: its outlets would be silent");
 }
 
 void Runner::cmd_run(const Words& w) {
@@ -325,7 +305,7 @@ void Runner::cmd_run(const Words& w) {
     if (!vectors)
         throw ScriptError("\"" + w[1] +
                           "\" is not a duration: write 2s, 500ms, 1024 (samples) or 10v (vectors)");
-    if (!chain_built_) build_chain();
+    require_sounding(patch_.ensure_chain(c));
 
     long per_chunk = std::max(1L, chunk_samples / c.vector_size);
     double seconds_per_vector = static_cast<double>(c.vector_size) / c.sample_rate;

@@ -52,11 +52,11 @@ class Runner {
         std::string cls;
         int line = 0; // where it was made, for messages
     };
-    // The files that one recorded outlet goes to.
+    // A recorded outlet's file, and the vectors that reached it since the
+    // last write (at most one run chunk).
     struct Tap {
-        mx::Object* obj = nullptr;
-        int outlet = 0;
-        std::vector<std::unique_ptr<RecordingFile>> files;
+        std::unique_ptr<RecordingFile> file;
+        std::vector<double> pending;
     };
     using Words = std::vector<std::string>;
 
@@ -74,17 +74,15 @@ class Runner {
     int outlet_of(const std::string& name, const std::string& text) const;
     int inlet_of(const std::string& name, const std::string& text) const;
     bool check_skips(const Words& w) const;
-    void check_no_cycle(const std::string& src, const std::string& dst) const;
-    void build_chain();
+    std::string path_in_out_dir(const std::string& name) const;
+    void require_sounding(const mx::ChainReport& report) const;
     void write_recordings();
 
     Options options_;
     mx::Patch patch_;
     std::map<std::string, Box> boxes_;
-    std::multimap<std::string, std::string> signal_cords_; // source name -> destination name
-    std::vector<Tap> taps_;
+    std::vector<std::unique_ptr<Tap>> taps_;
     std::set<std::string> recording_paths_;
-    bool chain_built_ = false;
     double rendered_seconds_ = 0.0; // audio time of every run so far
     double busy_seconds_ = 0.0;     // wall-clock time those runs took
 };

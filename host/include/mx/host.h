@@ -81,6 +81,25 @@ void set_host_sample_rate(double sr);
 
 struct Object; // one object box
 
+// Receives every vector that leaves a recorded outlet, widened to double, on
+// the thread that runs the chain.
+using SignalSink = std::function<void(std::span<const double>)>;
+
+// What building a signal chain found: the signal objects that were left out
+// of it, so that their outlets stay silent, and why.
+struct ChainReport {
+    enum class Why {
+        NoDspMethod,     // the class has no "dsp" (32-bit) or "dsp64" (64-bit) method
+        NoPerformRoutine // its method added no perform routine
+    };
+    struct Silent {
+        Object* object = nullptr;
+        Why why = Why::NoDspMethod;
+        std::string text; // as posted to the console
+    };
+    std::vector<Silent> silent;
+};
+
 class Patch {
   public:
     explicit Patch(std::vector<std::string> search_path = default_search_path());
@@ -90,11 +109,14 @@ class Patch {
 
     // "duvane~ 1000 0.7": loads the class's module if needed and calls the
     // constructor. Throws HostError when the class cannot be found or loaded,
-    // or when the constructor makes no object.
-    Object* create(std::string_view box_text);
+    // or when the constructor makes no object. `name`, when given, names the
+    // object in the patch's error messages: "f (duvane~)".
+    Object* create(std::string_view box_text, std::string name = {});
 
-    // A patch cord. Throws HostError for a port that does not exist or a
-    // signal outlet into an inlet that takes no signal.
+    // A patch cord. Throws HostError, and adds nothing, for a port that does
+    // not exist, a signal outlet into an inlet that takes no signal, a cord
+    // that exists already, or a signal cord that would close a cycle (the
+    // message names the cycle's objects in order).
     void connect(Object* src, int outlet, Object* dst, int inlet);
 
     // Sends a message into an inlet as a message box would. Returns false when
@@ -114,12 +136,16 @@ class Patch {
     // Calls `callback` with every message that leaves this outlet.
     void on_message(Object* src, int outlet, std::function<void(const Message&)> callback);
 
-    // Plays `samples` into a signal inlet (added to any cords), then zeros.
-    // A fed inlet counts as connected.
+    // Plays `samples` into a signal inlet, then zeros: an object of the
+    // host's own with a cord into the inlet (summed with any other cords).
+    // Feeding the same inlet again replaces the samples and starts them over.
     void feed(Object* dst, int inlet, std::vector<double> samples);
 
     // Keeps every sample that leaves this signal outlet, from the next run on.
     void record(Object* src, int outlet);
+    // Hands every vector that leaves this signal outlet to `sink`, from the
+    // next run on: an object of the host's own with a cord from the outlet.
+    void record(Object* src, int outlet, SignalSink sink);
     // The samples recorded so far on a recorded outlet, widened to double.
     const std::vector<double>& recorded(Object* src, int outlet) const;
     // Hands over the samples recorded so far on an outlet and starts afresh.
@@ -128,8 +154,12 @@ class Patch {
     void set_disabled(Object* obj, bool disabled);
 
     // Builds the signal chain: calls every signal object's "dsp" or "dsp64"
-    // method in signal order. Throws HostError for a cycle of signal cords.
-    void dsp(const ChainConfig& config);
+    // method in signal order. Objects left out of it are posted as console
+    // errors and listed in the report. Throws HostError for a bad vector size.
+    const ChainReport& dsp(const ChainConfig& config);
+    // Builds the chain with `config` unless one is built (patch edits undo
+    // it); returns the report of the chain that will run.
+    const ChainReport& ensure_chain(const ChainConfig& config);
     // Processes `vectors` signal vectors (builds the chain first if needed).
     void run(long vectors);
 

@@ -6,6 +6,9 @@
 
 #include <sndfile.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 struct ErrorCase {
@@ -46,7 +49,7 @@ const ErrorCase error_cases[] = {
      "an object named \"a\" exists already (line 1)"},
     {"NoSuchInlet", "connect a 0 b 9\n", 3, "b (mxprobe~) has no inlet 9 (it has 5)"},
     {"NoSuchInletForSend", "send b 5 1\n", 3, "b (mxprobe~) has no inlet 5"},
-    {"InletNeverMade", "connect a 0 b 2\n", 3, "mxprobe~ has no inlet 2"},
+    {"InletNeverMade", "connect a 0 b 2\n", 3, "b (mxprobe~) has no inlet 2"},
     {"NoSuchOutlet", "connect a 2 b 0\n", 3, "a (mxprobe~) has no outlet 2 (it has 2)"},
     {"NegativeOutlet", "print a -1\n", 3, "has no outlet -1"},
     {"NotANumber", "connect a one b 0\n", 3, "\"one\" is not an outlet number"},
@@ -201,6 +204,62 @@ TEST_F(MxhostTest, ScriptFromStandardInput) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out_lines(), (std::vector<std::string>{"console: mxprobe~ loaded", "a 0: 1"}));
     EXPECT_EQ(r.err.rfind("stdin:4: unknown command \"bogus\"", 0), 0u) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// A recording's name is a path inside the output folder: names that leave it
+// (absolute, climbing out with "..", or through a symbolic link that leads out)
+// are refused on their line, and nothing is written outside.
+TEST_F(MxhostTest, RecordingsStayInsideTheOutputFolder) {
+    std::filesystem::create_directories(file("out"));
+    std::filesystem::create_directory_symlink(dir_, file("out/up"));
+    const std::string absolute = file("abs.txt").string();
+    const struct {
+        std::string name;
+        const char* error; // nullptr: accepted
+        const char* lands; // where an accepted file lands, below the test folder
+    } cases[] = {
+        {"x.txt", nullptr, "out/x.txt"},
+        {"sub dir/y.txt", nullptr, "out/sub dir/y.txt"},
+        {"sub/../z.txt", nullptr, "out/z.txt"},
+        {"../escaped.txt", "leads outside the output folder", nullptr},
+        {"sub/../../escaped.txt", "leads outside the output folder", nullptr},
+        {"up/escaped.txt", "leads outside the output folder", nullptr},
+        {absolute, "not an absolute path", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MxhostResult r = run("new a mxprobe~\nrecord a 1 " + c.name + "\nrun 1v\n", "-o out");
+        if (c.error) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.rfind("patch.mxs:2: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(read_txt(c.lands).size(), 64u);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("escaped.txt")));
+    EXPECT_FALSE(std::filesystem::exists(absolute));
+}
+
+// At a terminal a wrong line is reported and the session goes on: a record
+// line that failed can be typed again, and fails for its own reason again.
+TEST_F(MxhostTest, AFailedRecordCanBeRetriedAtATerminal) {
+    std::ofstream(file("typed.txt")) << "new a mxprobe~\n"
+                                        "record a 1 patch.mxs/x.txt\n"
+                                        "record a 1 patch.mxs/x.txt\n";
+    std::ofstream(file("patch.mxs")) << "";
+    const std::string command = "cd '" + dir_.string() + "' && script -qec '" +
+                                std::string(MXHOST_BIN) + " -' /dev/null < typed.txt > tty.txt";
+    std::system(command.c_str()); // exits 1: the session had errors
+    std::ifstream in(file("tty.txt"));
+    const std::string tty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(tty.find("already being recorded"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("stdin:3: "), std::string::npos) << tty;
 }
 
 } // namespace

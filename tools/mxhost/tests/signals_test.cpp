@@ -26,10 +26,11 @@ TEST_P(Chains, SamplesFollowTheCords) {
     const ChainCase& c = GetParam();
     MxhostResult r = run("new r ramp~ 5\n"
                          "new s sig~ 0.5\n"
+                         "new t sig~ 0.5\n"
                          "new p mxprobe~\n"
                          "connect r 0 p 0\n"
                          "connect s 0 p 1\n"
-                         "connect s 0 p 1   # two cords into one inlet are summed\n"
+                         "connect t 0 p 1   # two cords into one inlet are summed\n"
                          "send p 0 gain 2.\n"
                          "record p 1 out.txt\n"
                          "record p 1 out.wav\n"

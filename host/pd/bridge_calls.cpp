@@ -1,0 +1,174 @@
+// The host's half of the Pd bridge (bridge_calls.h), and the host operations
+// that need nothing of Pd: symbols and atoms.
+#include "bridge_calls.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace mxpd {
+namespace {
+
+// Symbols live as long as the module: one for each name, made on first use.
+std::mutex g_symbols_lock;
+
+std::unordered_map<std::string, std::unique_ptr<mxpd_symbol>>& symbols() {
+    static std::unordered_map<std::string, std::unique_ptr<mxpd_symbol>> table;
+    return table;
+}
+
+// Calls `m` with the record (when WithObject) and the converted arguments,
+// through the function type that their kinds spell out.
+template <bool WithObject, class R, class... Done>
+R call_typed(method m, void* x, std::span<const Arg> rest, Done... done) {
+    if (rest.empty()) {
+        if constexpr (WithObject)
+            return reinterpret_cast<R (*)(void*, Done...)>(m)(x, done...);
+        else
+            return reinterpret_cast<R (*)(Done...)>(m)(done...);
+    } else if constexpr (sizeof...(Done) < 4) {
+        const Arg& a = rest.front();
+        switch (a.kind) {
+        case Arg::Kind::Long:
+            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.l);
+        case Arg::Kind::Float:
+            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.f);
+        case Arg::Kind::Symbol:
+            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.s);
+        }
+    }
+    return R(); // unreachable: type lists hold at most four codes
+}
+
+bool is_long_type(int t) {
+    return t == A_LONG || t == A_DEFLONG;
+}
+bool is_float_type(int t) {
+    return t == MXPD_A_FLOAT || t == MXPD_A_DEFFLOAT;
+}
+
+std::string atom_text(const mxpd_atom& a) {
+    if (a.a_type == A_SYM) return std::string("\"") + a.a_w.w_sym->s_name + "\"";
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", a.a_w.w_float);
+    return text;
+}
+
+} // namespace
+
+t_atom_long truncate_to_long(double f) {
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(f)) return 0;
+    if (f >= limit) return std::numeric_limits<t_atom_long>::max();
+    if (f < -limit) return std::numeric_limits<t_atom_long>::min();
+    return static_cast<t_atom_long>(f);
+}
+
+// The type lists the host accepts: A_GIMME or A_CANT alone, or up to four
+// numbers and symbols.
+bool valid_type_list(const std::vector<int>& types) {
+    if (types.empty()) return true;
+    if (types[0] == MXPD_A_GIMME || types[0] == MXPD_A_CANT) return types.size() == 1;
+    if (types.size() > 4) return false;
+    for (int t : types)
+        if (t != A_LONG && t != MXPD_A_FLOAT && t != A_SYM && t != A_DEFLONG &&
+            t != MXPD_A_DEFFLOAT && t != MXPD_A_DEFSYM)
+            return false;
+    return true;
+}
+
+// Converts the atoms to the type codes; false with the reason when one cannot.
+bool convert_args(const std::vector<int>& types, std::span<const mxpd_atom> atoms, Args& out,
+                  std::string& why) {
+    out.count = 0;
+    if (types.size() > std::size(out.items)) {
+        why = "too many argument types";
+        return false;
+    }
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const int t = types[i];
+        Arg arg{is_long_type(t)    ? Arg::Kind::Long
+                : is_float_type(t) ? Arg::Kind::Float
+                                   : Arg::Kind::Symbol};
+        if (i < atoms.size()) {
+            const mxpd_atom& a = atoms[i];
+            const bool number = a.a_type != A_SYM;
+            if (arg.kind == Arg::Kind::Symbol) {
+                if (number) {
+                    why = "argument " + std::to_string(i + 1) + " must be a symbol, got " +
+                          atom_text(a);
+                    return false;
+                }
+                arg.s = a.a_w.w_sym;
+            } else if (!number) {
+                why =
+                    "argument " + std::to_string(i + 1) + " must be a number, got " + atom_text(a);
+                return false;
+            } else if (arg.kind == Arg::Kind::Long) {
+                arg.l = a.a_type == A_LONG ? a.a_w.w_long : truncate_to_long(a.a_w.w_float);
+            } else {
+                arg.f = a.a_type == A_LONG ? static_cast<double>(a.a_w.w_long) : a.a_w.w_float;
+            }
+        } else if (arg.kind == Arg::Kind::Symbol) {
+            // Missing arguments arrive as 0 or the empty symbol.
+            arg.s = mxpd_gensym("");
+        }
+        out.items[out.count++] = arg;
+    }
+    return true;
+}
+
+void call_typed_method(method fn, void* record, const Args& args) {
+    call_typed<true, void>(fn, record, std::span<const Arg>(args.items, args.count));
+}
+
+void* call_typed_constructor(method fn, const Args& args) {
+    return call_typed<false, void*>(fn, nullptr, std::span<const Arg>(args.items, args.count));
+}
+
+} // namespace mxpd
+
+using mxpd::symbols;
+using mxpd::truncate_to_long;
+
+extern "C" {
+
+mxpd_symbol* mxpd_gensym(const char* text) {
+    std::lock_guard<std::mutex> hold(mxpd::g_symbols_lock);
+    std::string key = text ? text : "";
+    auto& table = symbols();
+    auto found = table.find(key);
+    if (found != table.end()) return found->second.get();
+    auto sym = std::make_unique<mxpd_symbol>();
+    auto [it, added] = table.emplace(std::move(key), std::move(sym));
+    it->second->s_name = it->first.c_str();
+    return it->second.get();
+}
+t_max_err mxpd_atom_setlong(mxpd_atom* a, t_atom_long n) {
+    if (!a) return MAX_ERR_GENERIC;
+    a->a_type = A_LONG;
+    a->a_w.w_long = n;
+    return MAX_ERR_NONE;
+}
+
+long mxpd_atom_gettype(const mxpd_atom* a) {
+    return a ? a->a_type : long{A_NOTHING};
+}
+
+t_atom_long mxpd_atom_getlong(const mxpd_atom* a) {
+    if (!a) return 0;
+    if (a->a_type == A_LONG) return a->a_w.w_long;
+    if (a->a_type == MXPD_A_FLOAT) return truncate_to_long(a->a_w.w_float);
+    return 0;
+}
+
+t_atom_float mxpd_atom_getfloat(const mxpd_atom* a) {
+    if (!a) return 0.0;
+    if (a->a_type == MXPD_A_FLOAT) return a->a_w.w_float;
+    if (a->a_type == A_LONG) return static_cast<double>(a->a_w.w_long);
+    return 0.0;
+}
+} // extern "C"

@@ -1,0 +1,15 @@
+// A module that only the search-path test loads: until then its class is
+// unknown to the process, whatever other tests ran before.
+#include "max_api.h"
+
+static t_class* searched_class = nullptr;
+
+static void* searched_new() {
+    return object_alloc(searched_class);
+}
+
+MX_EXPORT void ext_main(void) {
+    searched_class =
+        class_new("mxsearched", MX_NEW(searched_new), nullptr, sizeof(t_object), nullptr, 0);
+    class_register(gensym("box"), searched_class);
+}
