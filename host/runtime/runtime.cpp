@@ -28,9 +28,11 @@ Symbols& symbols() {
     return s;
 }
 
-// The console keeps only the latest lines, so a long session that posts
-// without end stays in the same memory; a sink sees every line.
+// The console keeps only the latest lines, each cut to a length, so a long
+// session that posts without end stays in the same memory; a sink sees every
+// line whole.
 constexpr std::size_t console_history_lines = 10000;
+constexpr std::size_t console_history_line_bytes = 1024;
 
 struct Console {
     std::mutex lock;
@@ -104,10 +106,15 @@ const MethodEntry* Class::find(t_symbol* selector) const {
 
 void console_post(bool error, std::string text) {
     std::lock_guard<std::mutex> hold(console().lock);
+    ConsoleLine line{error, std::move(text)};
+    if (console().sink) console().sink(line);
+    if (line.text.size() > console_history_line_bytes) {
+        line.text.resize(console_history_line_bytes);
+        line.text += "...";
+    }
     auto& lines = console().lines;
     if (lines.size() == console_history_lines) lines.pop_front();
-    lines.push_back({error, std::move(text)});
-    if (console().sink) console().sink(lines.back());
+    lines.push_back(std::move(line));
 }
 
 void console_postv(t_object* x, const char* format, va_list args) {

@@ -192,7 +192,8 @@ TEST_F(Dispatch, ADeepChainIsNotCalledALoop) {
               "mxprobe~: stack overflow: a chain of message cords more than 256 deep was stopped");
 }
 
-// However much is posted, the console keeps the latest 10,000 lines.
+// However much is posted, the console keeps the latest 10,000 lines, each
+// at most 1024 bytes long.
 TEST_F(Dispatch, ConsoleHistoryStaysBounded) {
     for (int i = 0; i < 25000; ++i)
         patch.send(obj, 0, "nosuch" + std::to_string(i));
@@ -200,6 +201,11 @@ TEST_F(Dispatch, ConsoleHistoryStaysBounded) {
     ASSERT_EQ(lines.size(), 10000u);
     EXPECT_EQ(lines.front().text, "mxprobe~: no method for \"nosuch15000\"");
     EXPECT_EQ(lines.back().text, "mxprobe~: no method for \"nosuch24999\"");
+    // A huge line is kept cut short (a sink would see it whole).
+    patch.send(obj, 0, std::string(100000, 'x'));
+    const std::string kept = mx::console_lines().back().text;
+    EXPECT_EQ(kept.size(), 1024u + 3u);
+    EXPECT_EQ(kept.substr(kept.size() - 6), "xxx...");
 }
 
 TEST_F(Dispatch, AssistWritesOnlyWhatTheObjectWrites) {
