@@ -395,7 +395,8 @@ std::string printable_error(const std::string& text) {
     std::string out;
     std::size_t word = 0;
     bool cut = false;
-    for (unsigned char c : text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == ' ') {
             word = 0;
             cut = false;
@@ -409,7 +410,7 @@ std::string printable_error(const std::string& text) {
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
         } else {
-            out.push_back(static_cast<char>(c));
+            out.push_back(ch);
         }
     }
     return out;
