@@ -147,7 +147,7 @@ std::int64_t step_amplitude(std::int64_t left, std::int64_t own, std::int64_t ri
 
 std::int64_t step_frequency(std::int64_t left, std::int64_t own, std::int64_t frate,
                             std::int64_t limit) {
-    const std::int64_t change = moirel_wrap_sub(find_harmonic(left, own, limit), own);
+    const std::int64_t change = moirel_wrap_sub(moirel_find_harmonic(left, own, limit), own);
     std::int64_t moved = 0; // frate 0: the frequency stays
     if (frate == -1)
         moved = moirel_wrap_sub(0, change); // INT64_MIN / -1 would overflow
@@ -168,7 +168,7 @@ std::int64_t moirel_trunc_saturate(double x, std::int64_t if_nan) {
     return static_cast<std::int64_t>(x);
 }
 
-std::int64_t find_harmonic(std::int64_t base, std::int64_t target, std::int64_t limit) {
+std::int64_t moirel_find_harmonic(std::int64_t base, std::int64_t target, std::int64_t limit) {
     if (limit <= 2) return base; // at most k = 1, which gives base
     const std::int64_t last_k = limit - 1;
     if (last_k <= walk_limit) return walk_search(base, target, last_k);

@@ -21,7 +21,7 @@ struct moirel_output {
 // k in 1..limit-1, nearest to target; ties go to the smallest k; only
 // distances below 999999 count; otherwise (and for limit <= 2) base itself.
 // Products and differences wrap. Any limit is answered without walking every k.
-std::int64_t find_harmonic(std::int64_t base, std::int64_t target, std::int64_t limit);
+std::int64_t moirel_find_harmonic(std::int64_t base, std::int64_t target, std::int64_t limit);
 
 // One step over the cells, output through `out`. Results are clamped to
 // frequency 10..20000 and amplitude 0..127 whatever the parameters:

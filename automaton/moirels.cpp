@@ -7,8 +7,15 @@
 #include "moirel_step.h"
 
 #include <cstdio>
+#include <new>
+
+// ---- record (t_moirel, in moirels.h) ----
 
 static t_class* moirel_class = nullptr;
+
+// The generator every object of the class draws from: one per loaded module,
+// at its load state until the first draw, never reset by an object.
+static moirel_random moirel_generator;
 
 // ---- constructor ----
 
@@ -16,8 +23,10 @@ static t_class* moirel_class = nullptr;
 static t_moirel* moirel_new(t_atom_long /*unused*/) {
     t_moirel* x = static_cast<t_moirel*>(object_alloc(moirel_class));
     if (!x) return nullptr;
-    x->out = intout(x);
-    moirel_cells_init(&x->cells);
+    x->x_out = intout(x);
+    // The host hands over zeroed memory: start the cells there with a new
+    // object's defaults.
+    ::new (&x->x_state) moirel_cells{};
     return x;
 }
 
@@ -30,55 +39,55 @@ static void moirel_send_list(void* context, std::int64_t kind, std::int64_t row,
     atom_setlong(&atoms[1], row);
     atom_setlong(&atoms[2], column);
     atom_setlong(&atoms[3], value);
-    outlet_list(static_cast<t_moirel*>(context)->out, nullptr, 4, atoms);
+    outlet_list(static_cast<t_moirel*>(context)->x_out, nullptr, 4, atoms);
 }
 
 static void moirel_send_int(void* context, std::int64_t value) {
-    outlet_int(static_cast<t_moirel*>(context)->out, value);
+    outlet_int(static_cast<t_moirel*>(context)->x_out, value);
 }
 
 static void moirel_bang(t_moirel* x) {
-    moirel_cells_step(&x->cells, moirel_output{&moirel_send_list, &moirel_send_int, x});
+    moirel_cells_step(&x->x_state, moirel_output{&moirel_send_list, &moirel_send_int, x});
 }
 
 static void moirel_int(t_moirel* x, t_atom_long n) {
-    moirel_cells_int(&x->cells, n);
+    moirel_cells_int(&x->x_state, &moirel_generator, n);
 }
 
 static void moirel_set(t_moirel* x, t_atom_long index, t_atom_long value) {
-    moirel_cells_set(&x->cells, index, value);
+    moirel_cells_set(&x->x_state, index, value);
 }
 
 static void moirel_damp(t_moirel* x, double d) {
-    x->cells.damp = d;
+    x->x_state.damp = d;
 }
 
 static void moirel_diffuse(t_moirel* x, double d) {
-    x->cells.diffuse = d;
+    x->x_state.diffuse = d;
 }
 
 static void moirel_freq(t_moirel* x, t_atom_long f) {
-    x->cells.freq = f;
+    x->x_state.freq = f;
 }
 
 static void moirel_rand(t_moirel* x, t_atom_long fmax, t_atom_long amax) {
-    moirel_cells_rand(&x->cells, fmax, amax);
+    moirel_cells_rand(&x->x_state, &moirel_generator, fmax, amax);
 }
 
 static void moirel_nrand(t_moirel* x, t_atom_long count, t_atom_long fmax, t_atom_long amax) {
-    moirel_cells_nrand(&x->cells, count, fmax, amax);
+    moirel_cells_nrand(&x->x_state, &moirel_generator, count, fmax, amax);
 }
 
 static void moirel_frate(t_moirel* x, t_atom_long r) {
-    x->cells.frate = r;
+    x->x_state.frate = r;
 }
 
 static void moirel_limit(t_moirel* x, t_atom_long l) {
-    x->cells.limit = l;
+    x->x_state.limit = l;
 }
 
 static void moirel_nnew(t_moirel* x, t_atom_long gate, t_atom_long fmul, t_atom_long amplitude) {
-    moirel_cells_nnew(&x->cells, gate, fmul, amplitude);
+    moirel_cells_nnew(&x->x_state, &moirel_generator, gate, fmul, amplitude);
 }
 
 static void moirel_assist(t_moirel* /*x*/, void* /*box*/, long direction, long /*index*/,

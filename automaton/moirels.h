@@ -1,12 +1,13 @@
-// The moirels object record: the host's plain object header, the outlet and
-// the cell grid. Shared by the binding and the tests that look inside it.
+// The moirels object record: the host's object header, the outlet, then the
+// automaton's host-free state (moirel_cells.h), started in place by the
+// constructor. Shared by the binding and the tests that look inside it.
 #pragma once
 
 #include "max_api.h"
 #include "moirel_cells.h"
 
 struct t_moirel {
-    t_object ob;
-    void* out; // the only outlet: 50 lists and a closing 0 per step
-    moirel_cells cells;
+    t_object x_obj;
+    void* x_out; // the only outlet: 50 lists and a closing 0 per step
+    moirel_cells x_state;
 };

@@ -17,7 +17,6 @@ void ignore_int(void*, std::int64_t) {}
 // neighbour, which sends the harmonic search down its longest road.
 void BM_MoirelStep(benchmark::State& state) {
     moirel_cells c{};
-    moirel_cells_init(&c);
     c.limit = state.range(0);
     const bool huge_cells = state.range(1) != 0;
     const moirel_output out{&ignore_list, &ignore_int, nullptr};
@@ -44,7 +43,7 @@ BENCHMARK(BM_MoirelStep)
 void BM_FindHarmonicDefaultLimit(benchmark::State& state) {
     std::int64_t base = 1250;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(find_harmonic(base, 50, 7));
+        benchmark::DoNotOptimize(moirel_find_harmonic(base, 50, 7));
         base = base == 1250 ? 100 : 1250;
     }
 }

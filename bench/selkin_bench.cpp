@@ -25,9 +25,6 @@ constexpr std::size_t vector_size = 64;
 constexpr std::size_t frame = 512;
 constexpr std::size_t input_size = 8 * frame;
 
-template <class T>
-using Count = std::conditional_t<std::is_same_v<T, float>, std::int32_t, std::int64_t>;
-
 // The input of a benchmark and the vector written, each starting on a cache
 // line as the host's signal vectors do (otherwise where malloc happens to
 // place them moves figures by up to 2x).
@@ -63,7 +60,7 @@ template <class T, class Block>
 void run_blocks(benchmark::State& state, Buffers<T>& b, Block block) {
     std::size_t pos = 0;
     for (auto _ : state) {
-        block(b.input + pos, b.out, static_cast<Count<T>>(vector_size));
+        block(b.input + pos, b.out, static_cast<block_length>(vector_size));
         benchmark::ClobberMemory();
         pos += vector_size;
         if (pos == input_size) pos = 0;
@@ -73,17 +70,17 @@ void run_blocks(benchmark::State& state, Buffers<T>& b, Block block) {
 
 template <class T> void BM_PlainFill(benchmark::State& state) {
     run_blocks(state, *bin_index_signal<T>(),
-               [](const T*, T* out, Count<T> n) { selkin_plain_fill(out, n); });
+               [](const T*, T* out, block_length n) { selkin_plain_fill(out, n); });
 }
 
 template <class T> void BM_PlainCopy(benchmark::State& state) {
     run_blocks(state, *bin_index_signal<T>(),
-               [](const T* in, T* out, Count<T> n) { selkin_plain_copy(in, out, n); });
+               [](const T* in, T* out, block_length n) { selkin_plain_copy(in, out, n); });
 }
 
 template <class T> void BM_LibraryCopy(benchmark::State& state) {
     run_blocks(state, *bin_index_signal<T>(),
-               [](const T* in, T* out, Count<T> n) { selkin_library_copy(in, out, n); });
+               [](const T* in, T* out, block_length n) { selkin_library_copy(in, out, n); });
 }
 
 // The engine in the state `setup` leaves it in, over `input`, with the inner
@@ -92,26 +89,26 @@ template <class T> void BM_LibraryCopy(benchmark::State& state) {
 // that counts stay in the range a session reaches (float-exact).
 template <class T, class Setup>
 void run_engine(benchmark::State& state, Buffers<T>& b, Setup setup, bool baseline_runs = false) {
-    t_selkin_engine e;
+    selkin_engine e;
     selkin_engine_init(&e, 0);
     setup(e);
     const selkin_run_set* avx2 = selkin_runs_avx2_if_supported();
     const selkin_run_set& runs = avx2 && !baseline_runs ? *avx2 : selkin_runs_baseline();
     state.SetLabel(runs.name);
-    run_blocks(state, b, [&](const T* in, T* out, Count<T> n) {
+    run_blocks(state, b, [&](const T* in, T* out, block_length n) {
         if (in == b.input) e.counter.store(0.0, std::memory_order_relaxed);
         selkin_engine_block_with(runs, &e, in, out, n);
     });
 }
 
-void set_idle(t_selkin_engine&) {}
-void set_pass_through(t_selkin_engine& e) {
+void set_idle(selkin_engine&) {}
+void set_pass_through(selkin_engine& e) {
     selkin_engine_powerlock(&e);
 }
-void set_waiting(t_selkin_engine& e) {
+void set_waiting(selkin_engine& e) {
     selkin_engine_int(&e, 4);
 }
-void set_counting(t_selkin_engine& e) {
+void set_counting(selkin_engine& e) {
     selkin_engine_int(&e, std::int64_t{1} << 40);
     e.waiting = 0;
 }

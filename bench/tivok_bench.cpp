@@ -2,6 +2,7 @@
 // vectors, both channels sounding, for several playback rates; the jumping
 // generator beside the step-by-step reference.
 #include "mx/host.h"
+#include "tia_reference.h"
 #include "tia_sound.h"
 #include "tivok_divisor.h"
 

@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <new>
 
-// ---- record ----
+// ---- record (t_duvane, in duvane.h) ----
 
-// t_duvane (duvane.h): the signal-object header, then the filter's fields.
 static t_class* duvane_class;
 
 // ---- constructor ----
@@ -21,9 +20,9 @@ static t_duvane* duvane_new(t_symbol*, long argc, t_atom* argv) {
     if (!x) return nullptr;
     z_dsp_setup(&x->x_obj, 3);
     outlet_new(x, "signal");
-    // The host hands over raw memory: start the filter fields with their
-    // defaults (cutoff 0, q 0, low-pass, state at rest, 44100 Hz).
-    duvane_state* f = ::new (&x->x_filter) duvane_state{};
+    // The host hands over zeroed memory: start the filter's state there with
+    // its defaults (cutoff 0, q 0, low-pass, at rest, 44100 Hz).
+    duvane_state* f = ::new (&x->x_state) duvane_state{};
 
     if (argc >= 1) {
         switch (atom_gettype(&argv[0])) {
@@ -54,10 +53,10 @@ static t_duvane* duvane_new(t_symbol*, long argc, t_atom* argv) {
 static void duvane_float(t_duvane* x, double v) {
     switch (proxy_getinlet(&x->x_obj.z_ob)) {
     case 1:
-        x->x_filter.freq.store(v, std::memory_order_relaxed);
+        x->x_state.freq.store(v, std::memory_order_relaxed);
         break;
     case 2:
-        x->x_filter.q.store(v, std::memory_order_relaxed);
+        x->x_state.q.store(v, std::memory_order_relaxed);
         break;
     default:
         break;
@@ -67,12 +66,12 @@ static void duvane_float(t_duvane* x, double v) {
 // An int at any inlet selects the response: its low 32 bits, unchecked.
 static void duvane_int(t_duvane* x, t_atom_long n) {
     const auto low_bits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(n));
-    x->x_filter.mode.store(static_cast<std::int32_t>(low_bits), std::memory_order_relaxed);
+    x->x_state.mode.store(static_cast<std::int32_t>(low_bits), std::memory_order_relaxed);
 }
 
 // Handed to the audio thread: the next block starts from rest.
 static void duvane_clear(t_duvane* x) {
-    duvane_request_clear(&x->x_filter);
+    duvane_request_clear(&x->x_state);
 }
 
 static void duvane_assist(t_duvane*, void*, long direction, long index, char* text) {
@@ -92,7 +91,7 @@ static void duvane_assist(t_duvane*, void*, long direction, long index, char* te
 // Both run while the host builds a chain, before its first block: the rate,
 // the connection flags and the state can be set directly.
 static void duvane_prepare(t_duvane* x, double sr, const short* count) {
-    duvane_state* f = &x->x_filter;
+    duvane_state* f = &x->x_state;
     duvane_set_rate(f, sr);
     f->freq_is_signal = static_cast<std::int32_t>(count[1]);
     f->q_is_signal = static_cast<std::int32_t>(count[2]);
@@ -121,16 +120,16 @@ static void duvane_dsp64(t_duvane* x, t_object* dsp64, short* count, double samp
 static t_int* duvane_perform(t_int* w) {
     auto* x = reinterpret_cast<t_duvane*>(w[1]);
     if (x->x_obj.z_disabled) return w + 7;
-    duvane_block(&x->x_filter, reinterpret_cast<const t_sample*>(w[2]),
+    duvane_block(&x->x_state, reinterpret_cast<const t_sample*>(w[2]),
                  reinterpret_cast<const t_sample*>(w[3]), reinterpret_cast<const t_sample*>(w[4]),
-                 reinterpret_cast<t_sample*>(w[5]), duvane_block_length(w[6]));
+                 reinterpret_cast<t_sample*>(w[5]), block_length_of(w[6]));
     return w + 7;
 }
 
 static void duvane_perform64(t_duvane* x, t_object*, double** ins, long, double** outs, long,
                              long frames, long, void*) {
     if (x->x_obj.z_disabled) return;
-    duvane_block(&x->x_filter, ins[0], ins[1], ins[2], outs[0], duvane_block_length(frames));
+    duvane_block(&x->x_state, ins[0], ins[1], ins[2], outs[0], block_length_of(frames));
 }
 
 // ---- setup ----

@@ -1,5 +1,6 @@
-// The duvane~ object record: the host's signal-object header followed by the
-// filter's fields. Shared by the binding and the tests that look inside it.
+// The duvane~ object record: the host's signal-object header, then the
+// filter's host-free state (duvane_kernel.h), started in place by the
+// constructor. Shared by the binding and the tests that look inside it.
 #pragma once
 
 #include "duvane_kernel.h"
@@ -7,5 +8,5 @@
 
 struct t_duvane {
     t_pxobject x_obj;
-    duvane_state x_filter;
+    duvane_state x_state;
 };

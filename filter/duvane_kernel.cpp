@@ -218,19 +218,12 @@ void duvane_request_clear(duvane_state* x) {
     x->clear_pending.store(true, std::memory_order_relaxed);
 }
 
-std::int32_t duvane_block_length(std::int64_t frames) {
-    if (frames <= 0) return 0;
-    if (frames > std::numeric_limits<std::int32_t>::max())
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(frames);
-}
-
 void duvane_block(duvane_state* x, const float* in, const float* freq_sig, const float* q_sig,
-                  float* out, std::int32_t n) {
+                  float* out, block_length n) {
     duvane_run(x, duvane_io<float>{in, freq_sig, q_sig, out, n < 0 ? 0 : n});
 }
 
 void duvane_block(duvane_state* x, const double* in, const double* freq_sig, const double* q_sig,
-                  double* out, std::int32_t n) {
+                  double* out, block_length n) {
     duvane_run(x, duvane_io<double>{in, freq_sig, q_sig, out, n < 0 ? 0 : n});
 }

@@ -14,6 +14,8 @@
 //   block  0 .. INT32_MAX samples
 #pragma once
 
+#include "block_length.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -68,15 +70,11 @@ void duvane_reset(duvane_state* x);
 // Asks the audio thread to zero B, L and S before its next block. Any thread.
 void duvane_request_clear(duvane_state* x);
 
-// A perform routine's frame count as a block length: negative gives 0, and
-// counts past INT32_MAX are held there.
-std::int32_t duvane_block_length(std::int64_t frames);
-
 // Processes one block of n samples. The arithmetic is 64-bit in both widths;
 // 32-bit samples are widened on the way in and rounded to nearest on the way
 // out. `out` may be the same buffer as `in`. Parameter-signal buffers are read
 // only when the matching connection flag is set.
 void duvane_block(duvane_state* x, const float* in, const float* freq_sig, const float* q_sig,
-                  float* out, std::int32_t n);
+                  float* out, block_length n);
 void duvane_block(duvane_state* x, const double* in, const double* freq_sig, const double* q_sig,
-                  double* out, std::int32_t n);
+                  double* out, block_length n);

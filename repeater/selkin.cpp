@@ -1,19 +1,13 @@
 // selkin~: repeats whole FFT frames as a running sample counter.
 // One signal inlet (fft~'s sync signal, and every message), one signal outlet.
 // The repeat logic lives in selkin_engine; this file binds it to the host.
-#include "max_api.h"
-#include "selkin_engine.h"
+#include "selkin.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <new>
 
-// ---- record ----
-
-struct t_selkin {
-    t_pxobject x_obj;
-    t_selkin_engine x_engine;
-};
+// ---- record (t_selkin, in selkin.h) ----
 
 static t_class* selkin_class = nullptr;
 
@@ -24,29 +18,29 @@ static t_selkin* selkin_new(t_atom_long repeat_count) {
     if (!x) return nullptr;
     z_dsp_setup(&x->x_obj, 1);
     outlet_new(x, "signal");
-    // The host allocates raw storage for the record; start the engine's
-    // atomics' lifetime here before anything touches them.
-    std::construct_at(&x->x_engine);
-    selkin_engine_init(&x->x_engine, repeat_count);
+    // The host hands over zeroed memory: start the engine there with its
+    // defaults (Idle), then give it the count a later "bang" repeats.
+    selkin_engine* e = ::new (&x->x_state) selkin_engine{};
+    selkin_engine_init(e, repeat_count);
     return x;
 }
 
 // ---- messages ----
 
 static void selkin_bang(t_selkin* x) {
-    selkin_engine_bang(&x->x_engine);
+    selkin_engine_bang(&x->x_state);
 }
 static void selkin_powerlock(t_selkin* x) {
-    selkin_engine_powerlock(&x->x_engine);
+    selkin_engine_powerlock(&x->x_state);
 }
 static void selkin_stop(t_selkin* x) {
-    selkin_engine_stop(&x->x_engine);
+    selkin_engine_stop(&x->x_state);
 }
 static void selkin_int(t_selkin* x, t_atom_long n) {
-    selkin_engine_int(&x->x_engine, n);
+    selkin_engine_int(&x->x_state, n);
 }
 static void selkin_float(t_selkin* x, double f) {
-    selkin_engine_float(&x->x_engine, f);
+    selkin_engine_float(&x->x_state, f);
 }
 
 static void selkin_assist(t_selkin*, void*, long direction, long index, char* text) {
@@ -66,7 +60,7 @@ static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double*
 
 static void selkin_dsp(t_selkin* x, t_signal** sp, short*) {
     // A 32-bit chain starts the counter and the previous sample from zero.
-    selkin_engine_chain_reset(&x->x_engine);
+    selkin_engine_chain_reset(&x->x_state);
     dsp_add(selkin_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, sp[0]->s_n);
 }
 
@@ -81,14 +75,14 @@ static t_int* selkin_perform(t_int* w) {
     if (x->x_obj.z_disabled) return w + 5;
     const auto* in = reinterpret_cast<const t_sample*>(w[2]);
     auto* out = reinterpret_cast<t_sample*>(w[3]);
-    selkin_engine_block(&x->x_engine, in, out, static_cast<std::int32_t>(w[4]));
+    selkin_engine_block(&x->x_state, in, out, block_length_of(w[4]));
     return w + 5;
 }
 
 static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double** outs, long,
                              long frames, long, void*) {
     if (x->x_obj.z_disabled) return;
-    selkin_engine_block(&x->x_engine, ins[0], outs[0], static_cast<std::int64_t>(frames));
+    selkin_engine_block(&x->x_state, ins[0], outs[0], block_length_of(frames));
 }
 
 // ---- setup ----

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if SELKIN_HAVE_AVX2
+#include <cpuid.h>
+#endif
+
 namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -39,7 +43,7 @@ double selkin_advance(double c, std::size_t from, std::size_t to) {
 
 // The end of a block that counted: its last sample examined and the next
 // counter value, for the next block.
-template <class T> void selkin_store_count_state(t_selkin_engine* e, T p, double c) {
+template <class T> void selkin_store_count_state(selkin_engine* e, T p, double c) {
     e->prev_in.store(static_cast<double>(p), relaxed);
     e->counter.store(c, relaxed);
 }
@@ -53,7 +57,7 @@ template <class T> void selkin_store_count_state(t_selkin_engine* e, T p, double
 // message set it, for the next block.
 template <class T>
 __attribute__((noinline)) void
-selkin_count_past_boundaries(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in, T* out,
+selkin_count_past_boundaries(const selkin_run_ops<T>& runs, selkin_engine* e, const T* in, T* out,
                              std::size_t n, std::size_t b, T p, double c, std::int64_t frames) {
     bool owns_record = true;
     for (;;) {
@@ -82,7 +86,7 @@ selkin_count_past_boundaries(const selkin_run_ops<T>& runs, t_selkin_engine* e, 
 
 // Counting from position k to the end of the block.
 template <class T>
-void selkin_count(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in, T* out,
+void selkin_count(const selkin_run_ops<T>& runs, selkin_engine* e, const T* in, T* out,
                   std::size_t n, std::size_t k, T p, double c, std::int64_t frames) {
     const std::size_t b = k < n ? runs.count_to_boundary(in, out, k, n, &p, c) : n;
     c = selkin_advance(c, k, b);
@@ -93,9 +97,8 @@ void selkin_count(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in
 // A block that is Waiting when it starts: -1 up to the frame start, then
 // counting from 0.
 template <class T>
-__attribute__((noinline)) void selkin_waiting_block(const selkin_run_ops<T>& runs,
-                                                    t_selkin_engine* e, const T* in, T* out,
-                                                    std::size_t n) {
+__attribute__((noinline)) void selkin_waiting_block(const selkin_run_ops<T>& runs, selkin_engine* e,
+                                                    const T* in, T* out, std::size_t n) {
     T p = selkin_load_prev<T>(e->prev_in.load(relaxed));
     const std::size_t b = runs.fill_to_boundary(in, out, 0, n, &p);
     if (b == n) {
@@ -115,7 +118,7 @@ __attribute__((noinline)) void selkin_waiting_block(const selkin_run_ops<T>& run
 }
 
 template <class T>
-void selkin_block_impl(const selkin_run_ops<T>& runs, t_selkin_engine* e, const T* in, T* out,
+void selkin_block_impl(const selkin_run_ops<T>& runs, selkin_engine* e, const T* in, T* out,
                        std::size_t n) {
     if (e->pass_through.load(relaxed) != 0) {
         if (out != in) std::memmove(out, in, n * sizeof(T));
@@ -132,6 +135,27 @@ void selkin_block_impl(const selkin_run_ops<T>& runs, t_selkin_engine* e, const 
                  e->counter.load(relaxed), frames);
 }
 
+#if SELKIN_HAVE_AVX2
+// Whether this processor runs AVX2 code: the CPU has AVX2 (leaf 7, EBX bit 5)
+// and AVX with OSXSAVE (leaf 1, ECX bits 28 and 27), and the operating system
+// saves the SSE and AVX register state (XCR0 bits 1 and 2). Asked through
+// CPUID directly, which builds on every x86-64 target (a compiler's
+// __builtin_cpu_supports needs a runtime symbol some targets lack).
+bool selkin_cpu_runs_avx2() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid(1, eax, ebx, ecx, edx);
+    const unsigned osxsave_and_avx = (1u << 27) | (1u << 28);
+    if ((ecx & osxsave_and_avx) != osxsave_and_avx) return false;
+    unsigned xcr0_low = 0, xcr0_high = 0;
+    __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    (void)xcr0_high;
+    if ((xcr0_low & 0x6u) != 0x6u) return false;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    return (ebx & (1u << 5)) != 0;
+}
+#endif
+
 // The inner loops for this processor, chosen once when the module is loaded.
 const selkin_run_set& selkin_pick_runs() {
     const selkin_run_set* avx2 = selkin_runs_avx2_if_supported();
@@ -142,7 +166,7 @@ const selkin_run_set& selkin_chosen_runs = selkin_pick_runs();
 
 } // namespace
 
-void selkin_engine_init(t_selkin_engine* e, std::int64_t repeat_count) {
+void selkin_engine_init(selkin_engine* e, std::int64_t repeat_count) {
     e->repeat_count.store(repeat_count, relaxed);
     e->frames_left.store(0, relaxed);
     e->pass_through.store(0, relaxed);
@@ -151,13 +175,13 @@ void selkin_engine_init(t_selkin_engine* e, std::int64_t repeat_count) {
     e->counter.store(0.0, relaxed);
 }
 
-void selkin_engine_stop(t_selkin_engine* e) {
+void selkin_engine_stop(selkin_engine* e) {
     e->frames_left.store(0, relaxed);
     e->pass_through.store(0, relaxed);
     e->waiting.store(0, relaxed);
 }
 
-void selkin_engine_bang(t_selkin_engine* e) {
+void selkin_engine_bang(selkin_engine* e) {
     const std::int64_t count = e->repeat_count.load(relaxed);
     if (count <= 0) {
         // Arming with no frames would count to the end of one block and then
@@ -170,7 +194,7 @@ void selkin_engine_bang(t_selkin_engine* e) {
     e->waiting.store(1, relaxed);
 }
 
-void selkin_engine_int(t_selkin_engine* e, std::int64_t n) {
+void selkin_engine_int(selkin_engine* e, std::int64_t n) {
     if (n <= 0) {
         selkin_engine_stop(e);
         return;
@@ -187,42 +211,40 @@ std::int64_t selkin_truncate_count(double f) {
     return static_cast<std::int64_t>(f);
 }
 
-void selkin_engine_float(t_selkin_engine* e, double f) {
+void selkin_engine_float(selkin_engine* e, double f) {
     selkin_engine_int(e, selkin_truncate_count(f));
 }
 
-void selkin_engine_powerlock(t_selkin_engine* e) {
+void selkin_engine_powerlock(selkin_engine* e) {
     e->pass_through.store(1, relaxed);
 }
 
-void selkin_engine_chain_reset(t_selkin_engine* e) {
+void selkin_engine_chain_reset(selkin_engine* e) {
     e->prev_in.store(0.0, relaxed);
     e->counter.store(0.0, relaxed);
 }
 
 const selkin_run_set* selkin_runs_avx2_if_supported() {
 #if SELKIN_HAVE_AVX2
-    // Checks that the operating system saves the AVX registers, too.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return &selkin_runs_avx2();
+    if (selkin_cpu_runs_avx2()) return &selkin_runs_avx2();
 #endif
     return nullptr;
 }
 
-void selkin_engine_block_with(const selkin_run_set& runs, t_selkin_engine* e, const float* in,
-                              float* out, std::int32_t n) {
+void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const float* in,
+                              float* out, block_length n) {
     if (n > 0) selkin_block_impl(runs.f32, e, in, out, static_cast<std::size_t>(n));
 }
 
-void selkin_engine_block_with(const selkin_run_set& runs, t_selkin_engine* e, const double* in,
-                              double* out, std::int64_t n) {
+void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const double* in,
+                              double* out, block_length n) {
     if (n > 0) selkin_block_impl(runs.f64, e, in, out, static_cast<std::size_t>(n));
 }
 
-void selkin_engine_block(t_selkin_engine* e, const float* in, float* out, std::int32_t n) {
+void selkin_engine_block(selkin_engine* e, const float* in, float* out, block_length n) {
     selkin_engine_block_with(selkin_chosen_runs, e, in, out, n);
 }
 
-void selkin_engine_block(t_selkin_engine* e, const double* in, double* out, std::int64_t n) {
+void selkin_engine_block(selkin_engine* e, const double* in, double* out, block_length n) {
     selkin_engine_block_with(selkin_chosen_runs, e, in, out, n);
 }

@@ -5,6 +5,8 @@
 // it is loaded.
 #pragma once
 
+#include "block_length.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -39,10 +41,11 @@ const selkin_run_set& selkin_runs_avx2(); // call only where the processor has A
 // system) supports it; null otherwise.
 const selkin_run_set* selkin_runs_avx2_if_supported();
 
-struct t_selkin_engine;
-// selkin_engine_block with a given set, so that tests can run every set this
-// processor supports.
-void selkin_engine_block_with(const selkin_run_set& runs, t_selkin_engine* e, const float* in,
-                              float* out, std::int32_t n);
-void selkin_engine_block_with(const selkin_run_set& runs, t_selkin_engine* e, const double* in,
-                              double* out, std::int64_t n);
+struct selkin_engine;
+// selkin_engine_block with a given set of loops (selkin_engine_block passes
+// the set picked at load); any set this processor supports gives the same
+// output.
+void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const float* in,
+                              float* out, block_length n);
+void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const double* in,
+                              double* out, block_length n);

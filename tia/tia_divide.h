@@ -10,27 +10,24 @@
 
 #include <cstdint>
 
-namespace tia_div {
-
-template <std::uint32_t D> constexpr std::uint64_t magic = ((std::uint64_t{1} << 40) + D - 1) / D;
+template <std::uint32_t D>
+constexpr std::uint64_t Tia_div_magic = ((std::uint64_t{1} << 40) + D - 1) / D;
 
 // x / D and x % D for x below 2^25.
-template <std::uint32_t D> constexpr std::uint32_t quot(std::uint32_t x) {
-    return static_cast<std::uint32_t>((std::uint64_t{x} * magic<D>) >> 40);
+template <std::uint32_t D> constexpr std::uint32_t Tia_div_quot(std::uint32_t x) {
+    return static_cast<std::uint32_t>((std::uint64_t{x} * Tia_div_magic<D>) >> 40);
 }
-template <std::uint32_t D> constexpr std::uint32_t rem(std::uint32_t x) {
-    return x - D * quot<D>(x);
+template <std::uint32_t D> constexpr std::uint32_t Tia_div_rem(std::uint32_t x) {
+    return x - D * Tia_div_quot<D>(x);
 }
 
 // ceil(2^32 / n) for a divisor n from 1 to 255; 0 for n = 0, which makes
 // every quotient 0.
-constexpr std::uint64_t reciprocal(std::uint32_t n) {
+constexpr std::uint64_t Tia_div_reciprocal(std::uint32_t n) {
     return n == 0 ? 0 : ((std::uint64_t{1} << 32) + n - 1) / n;
 }
 
-// x / n for x below 2^24, given reciprocal(n).
-constexpr std::uint32_t quot_by(std::uint32_t x, std::uint64_t recip) {
+// x / n for x below 2^24, given Tia_div_reciprocal(n).
+constexpr std::uint32_t Tia_div_quot_by(std::uint32_t x, std::uint64_t recip) {
     return static_cast<std::uint32_t>((std::uint64_t{x} * recip) >> 32);
 }
-
-} // namespace tia_div

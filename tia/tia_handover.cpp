@@ -32,8 +32,8 @@ void copy_shadow(Tia_pending_writes* p, const Tia_handover* h, int c) {
     p->div_reload[c] = h->shadow_reload[c];
 }
 
-} // namespace
-
+// Folding: start an empty fold from the message side's registers, fold one
+// write into it, apply a fold to the generator's state.
 void Tia_pending_start(Tia_pending_writes* p, const Tia_handover* h) {
     for (int c = 0; c < 2; ++c) {
         copy_shadow(p, h, c);
@@ -68,6 +68,8 @@ void Tia_pending_apply(const Tia_pending_writes* p, Tia_sound_state* st) {
         st->out_level[c] = apply_map(p->out_level[c], st->out_level[c]);
     }
 }
+
+} // namespace
 
 void Tia_handover_init(Tia_handover* h, const Tia_sound_state* st) {
     for (int c = 0; c < 2; ++c) {

@@ -78,10 +78,3 @@ void Tia_handover_write(Tia_handover* h, std::uint16_t reg, std::uint8_t value);
 // last call, as if each had been applied by Update_tia_sound in order.
 // Returns true when there was something to apply.
 bool Tia_handover_apply(Tia_handover* h, Tia_sound_state* st);
-
-// Folding itself, for tests: start an empty fold from the current registers,
-// fold one write into it, apply a fold to a state.
-void Tia_pending_start(Tia_pending_writes* p, const Tia_handover* h);
-void Tia_pending_fold(Tia_pending_writes* p, Tia_handover* h, std::uint16_t reg,
-                      std::uint8_t value);
-void Tia_pending_apply(const Tia_pending_writes* p, Tia_sound_state* st);

@@ -24,18 +24,11 @@
 
 namespace {
 
-using tia_div::quot;
-using tia_div::quot_by;
-using tia_div::rem;
-using tia_seq::output_scale;
-using tia_seq::poly4_bit;
-using tia_seq::poly5_bit;
-
 enum Gate_kind { EVERY, BY_DIV31, BY_POLY5_ZERO };
 enum Source_kind { PURE, POLY4, POLY9, POLY5 };
 
 constexpr bool gate_open(Gate_kind g, unsigned pos) {
-    return g == EVERY || (g == BY_DIV31 ? Div31[pos] == 1 : !poly5_bit(pos));
+    return g == EVERY || (g == BY_DIV31 ? Div31[pos] == 1 : !Tia_poly5_bit(pos));
 }
 
 // open_before[g][i]: how many of the positions 1..i (each taken modulo 31)
@@ -84,7 +77,7 @@ constexpr Div31_last make_div31_last() {
     Div31_last t{};
     for (unsigned q = 0; q < 31; ++q) {
         const unsigned last = (q + 30u) % 31 < (q + 12u) % 31 ? 1u : 19u;
-        t.zero[q] = !poly5_bit(last);
+        t.zero[q] = !Tia_poly5_bit(last);
     }
     return t;
 }
@@ -101,7 +94,7 @@ Start start_of(const Tia_sound_state* st, int c) {
     s.level = st->out_level[c];
     s.tone = st->tone_ctl[c];
     s.vol = st->vol_ctl[c];
-    s.recip = tia_div::reciprocal(s.reload);
+    s.recip = Tia_div_reciprocal(s.reload);
     s.level_odd = s.level != 0 ? 0 : s.vol;
     s.level_even = s.level_odd != 0 ? 0 : s.vol;
     return s;
@@ -111,7 +104,7 @@ Start start_of(const Tia_sound_state* st, int c) {
 inline std::uint32_t events_by(const Start& s, std::uint32_t t) {
     const bool any = t >= s.count;
     const std::uint32_t since = any ? t - s.count : 0;
-    return any ? 1u + quot_by(since, s.recip) : 0u;
+    return any ? 1u + Tia_div_quot_by(since, s.recip) : 0u;
 }
 
 // Events let through among the first e events of the call.
@@ -119,7 +112,7 @@ template <Gate_kind G> inline std::uint32_t opens_of(const Start& s, std::uint32
     if constexpr (G == EVERY) {
         return e;
     } else {
-        const std::uint32_t cycles = quot<31>(e), part = e - 31u * cycles;
+        const std::uint32_t cycles = Tia_div_quot<31>(e), part = e - 31u * cycles;
         return cycles * gate_counts.per_cycle[G] + gate_counts.open_before[G][s.p5 + part] -
                gate_counts.open_before[G][s.p5];
     }
@@ -130,18 +123,18 @@ template <Gate_kind G, Source_kind S>
 inline std::uint32_t level_after(const Start& s, std::uint32_t e, std::uint32_t o,
                                  const std::uint8_t* poly9_table) {
     if constexpr (S == POLY9) { // tone control 8: no gate
-        const std::uint32_t p9 = rem<TIA_POLY9_SIZE>(s.p9 + e);
+        const std::uint32_t p9 = Tia_div_rem<TIA_POLY9_SIZE>(s.p9 + e);
         return e == 0 ? s.level : vol_if(poly9_table[p9] == 1, s.vol);
     } else {
         std::uint32_t moved;
         if constexpr (S == PURE) {
             moved = (o & 1u) ? s.level_odd : s.level_even;
         } else if constexpr (S == POLY4) {
-            moved = vol_if(!poly4_bit(rem<15>(s.p4 + o)), s.vol);
+            moved = vol_if(!Tia_poly4_bit(Tia_div_rem<15>(s.p4 + o)), s.vol);
         } else if constexpr (G == EVERY) {
-            moved = vol_if(!poly5_bit(rem<31>(s.p5 + e)), s.vol);
+            moved = vol_if(!Tia_poly5_bit(Tia_div_rem<31>(s.p5 + e)), s.vol);
         } else if constexpr (G == BY_DIV31) {
-            moved = vol_if(div31_last.zero[rem<31>(s.p5 + e)], s.vol);
+            moved = vol_if(div31_last.zero[Tia_div_rem<31>(s.p5 + e)], s.vol);
         } else {
             moved = s.vol; // let through only where the 5-bit sequence is 0
         }
@@ -218,17 +211,17 @@ void finish(Tia_sound_state* st, int c, const Start& s, std::uint32_t total,
     }
     const std::uint32_t since = total - s.count;
     st->div_count[c] = static_cast<std::uint8_t>(
-        s.reload == 0 ? 0 : s.reload - (since - s.reload * quot_by(since, s.recip)));
-    st->poly5_pos[c] = static_cast<std::uint8_t>(rem<31>(s.p5 + e));
+        s.reload == 0 ? 0 : s.reload - (since - s.reload * Tia_div_quot_by(since, s.recip)));
+    st->poly5_pos[c] = static_cast<std::uint8_t>(Tia_div_rem<31>(s.p5 + e));
 
     const std::uint32_t t = s.tone;
     if (t == 8) {
-        st->poly9_pos[c] = static_cast<std::uint16_t>(rem<TIA_POLY9_SIZE>(s.p9 + e));
+        st->poly9_pos[c] = static_cast<std::uint16_t>(Tia_div_rem<TIA_POLY9_SIZE>(s.p9 + e));
     } else if ((t & 12u) == 0) { // the 4-bit source moves once per event let through
         std::uint32_t o = e;
         if ((t & 3u) == 2u) o = opens_of<BY_DIV31>(s, e);
         if ((t & 3u) == 3u) o = opens_of<BY_POLY5_ZERO>(s, e);
-        st->poly4_pos[c] = static_cast<std::uint8_t>(rem<15>(s.p4 + o));
+        st->poly4_pos[c] = static_cast<std::uint8_t>(Tia_div_rem<15>(s.p4 + o));
     }
 }
 
@@ -259,7 +252,7 @@ void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
         run_a(a, next_a, now_a, steps_to, level_a, n, st->poly9_table);
         run_b(b, next_b, now_b, steps_to, level_b, n, st->poly9_table);
         for (unsigned i = 0; i < n; ++i) {
-            out[done + i] = static_cast<double>(level_a[i] + level_b[i]) * output_scale;
+            out[done + i] = static_cast<double>(level_a[i] + level_b[i]) * Tia_output_scale;
         }
         done += n;
         if (done == count) {
@@ -270,9 +263,9 @@ void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
     st->sample_acc = static_cast<std::uint16_t>(acc);
 }
 
-void Tia_process_frames(Tia_sound_state* st, double* out, long frames) {
+void Tia_process_frames(Tia_sound_state* st, double* out, block_length frames) {
     while (frames > 0) {
-        const long n = frames < 65535 ? frames : 65535;
+        const block_length n = frames < 65535 ? frames : 65535;
         Tia_process(st, out, static_cast<std::uint16_t>(n));
         out += n;
         frames -= n;

@@ -1,6 +1,7 @@
 // The two sound channels of the Atari 2600's Television Interface Adaptor:
 // the register model (six write-only registers, their derived divider values)
-// and the sample generator (a jumping one and its step-by-step reference).
+// and the sample generator, which jumps over the steps between two samples
+// (reference/ keeps the step-by-step generator it is tested against).
 // Plain record, plain functions, no host.
 //
 // Ranges:
@@ -8,6 +9,8 @@
 //   divisor     generator steps per output sample in 8.8 fixed point (256 = 1)
 //   output      0 .. 0.9375 in steps of 1/32 (sum of both levels / 256)
 #pragma once
+
+#include "block_length.h"
 
 #include <cstdint>
 
@@ -65,12 +68,9 @@ void Update_tia_sound(Tia_sound_state* st, std::uint16_t reg, std::uint8_t value
 // over in one go.
 void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count);
 
-// Tia_process for a host's vector of any length: pieces of at most 65535
-// samples, as consecutive calls would write them. 0 or less writes nothing.
-void Tia_process_frames(Tia_sound_state* st, double* out, long frames);
-
-// The same result, bit for bit, one emulated step at a time: the reference.
-void Tia_process_by_step(Tia_sound_state* st, double* out, std::uint16_t count);
+// Tia_process for a block of any length: pieces of at most 65535 samples, as
+// consecutive calls would write them. 0 or less writes nothing.
+void Tia_process_frames(Tia_sound_state* st, double* out, block_length frames);
 
 // ---- pieces of the register write, shared with the message-side hand-over ----
 

@@ -29,44 +29,36 @@ static t_tivok* tivok_new(double) {
     intin(x, 1);
     outlet_new(x, "signal");
 
-    new (&x->sample_rate) std::atomic<double>(tivok_sample_rate_or_default(sys_getsr()));
-    new (&x->playback_rate) std::atomic<double>(1.0);
-    Tia_sound_reset(&x->tia, 256);
-    new (&x->handover.middle) std::atomic<std::uint8_t>(0);
-    Tia_handover_init(&x->handover, &x->tia);
+    // The host hands over zeroed memory: start the object's state there with
+    // its defaults, then as a new object at the host's sample rate.
+    tivok_state* s = ::new (&x->x_state) tivok_state{};
+    tivok_start(s, sys_getsr());
     return x;
 }
 
 // ---- messages ----
 
-// Only the integer's low 8 bits reach the register; the write then masks
-// them to the register's width.
-static void tivok_write(t_tivok* x, std::uint16_t reg, t_atom_long v) {
-    const auto low8 = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) & 0xFFu);
-    Tia_handover_write(&x->handover, reg, low8);
-}
-
 static void tivok_tone1(t_tivok* x, t_atom_long v) {
-    tivok_write(x, TIA_AUDC0, v);
+    tivok_write(&x->x_state, TIA_AUDC0, v);
 }
 static void tivok_freq1(t_tivok* x, t_atom_long v) {
-    tivok_write(x, TIA_AUDF0, v);
+    tivok_write(&x->x_state, TIA_AUDF0, v);
 }
 static void tivok_vol1(t_tivok* x, t_atom_long v) {
-    tivok_write(x, TIA_AUDV0, v);
+    tivok_write(&x->x_state, TIA_AUDV0, v);
 }
 static void tivok_tone2(t_tivok* x, t_atom_long v) {
-    tivok_write(x, TIA_AUDC1, v);
+    tivok_write(&x->x_state, TIA_AUDC1, v);
 }
 static void tivok_freq2(t_tivok* x, t_atom_long v) {
-    tivok_write(x, TIA_AUDF1, v);
+    tivok_write(&x->x_state, TIA_AUDF1, v);
 }
 static void tivok_vol2(t_tivok* x, t_atom_long v) {
-    tivok_write(x, TIA_AUDV1, v);
+    tivok_write(&x->x_state, TIA_AUDV1, v);
 }
 
 static void tivok_playback_rate(t_tivok* x, double rate) {
-    x->playback_rate.store(rate, std::memory_order_relaxed);
+    x->x_state.playback_rate.store(rate, std::memory_order_relaxed);
 }
 
 static void tivok_assist(t_tivok*, void*, long kind, long index, char* text) {
@@ -95,7 +87,8 @@ static void tivok_perform64(t_tivok* x, t_object*, double**, long, double**, lon
 // The TIA state is not reset here: a chain rebuild keeps the sound going.
 static void tivok_dsp64(t_tivok* x, t_object* dsp64, short*, double samplerate, long, long) {
     dsp_add64_by_message(dsp64, x, MX_PERFORM64(tivok_perform64));
-    x->sample_rate.store(tivok_sample_rate_or_default(samplerate), std::memory_order_relaxed);
+    x->x_state.sample_rate.store(tivok_sample_rate_or_default(samplerate),
+                                 std::memory_order_relaxed);
 }
 
 // ---- perform routine ----
@@ -103,13 +96,7 @@ static void tivok_dsp64(t_tivok* x, t_object* dsp64, short*, double samplerate, 
 static void tivok_perform64(t_tivok* x, t_object*, double**, long, double** outs, long,
                             long sampleframes, long, void*) {
     if (x->x_obj.z_disabled) return;
-
-    // Writes made since the last vector take effect now, all of them, in order.
-    Tia_handover_apply(&x->handover, &x->tia);
-    x->tia.divisor = tivok_divisor(x->sample_rate.load(std::memory_order_relaxed),
-                                   x->playback_rate.load(std::memory_order_relaxed));
-
-    Tia_process_frames(&x->tia, outs[0], sampleframes);
+    tivok_block(&x->x_state, outs[0], block_length_of(sampleframes));
 }
 
 // ---- setup ----

@@ -1,17 +1,12 @@
-// The tivok~ object record, shared by the binding and by tests that look
-// inside a live object.
+// The tivok~ object record: the host's signal-object header, then the
+// object's host-free state (tivok_state.h), started in place by the
+// constructor. Shared by the binding and the tests that look inside it.
 #pragma once
 
 #include "max_api.h"
-#include "tia_handover.h"
-#include "tia_sound.h"
-
-#include <atomic>
+#include "tivok_state.h"
 
 struct t_tivok {
     t_pxobject x_obj;
-    Tia_sound_state tia;               // owned by the audio side once audio runs
-    std::atomic<double> playback_rate; // any value; mapped by tivok_divisor
-    std::atomic<double> sample_rate;   // Hz, always above 0
-    Tia_handover handover;             // register writes on their way to `tia`
+    tivok_state x_state;
 };

@@ -6,6 +6,10 @@ double tivok_sample_rate_or_default(double host_rate) {
     return host_rate > 0.0 ? host_rate : 44100.0; // also catches NaN
 }
 
+namespace {
+
+// The low 32 bits of x's whole part in two's complement; 0 for NaN and
+// infinities.
 std::uint32_t tivok_low32_of_whole(double x) {
     if (x >= 0.0 && x < 4294967296.0) return static_cast<std::uint32_t>(x); // every real rate
     if (!std::isfinite(x)) return 0;
@@ -15,12 +19,16 @@ std::uint32_t tivok_low32_of_whole(double x) {
     return static_cast<std::uint32_t>(r);
 }
 
+// x truncated toward zero, or 0 when that is NaN or outside the signed
+// 32-bit range.
 std::int32_t tivok_int32_or_zero(double x) {
     if (std::isnan(x)) return 0;
     const double t = std::trunc(x);
     if (t < -2147483648.0 || t > 2147483647.0) return 0;
     return static_cast<std::int32_t>(t);
 }
+
+} // namespace
 
 std::uint16_t tivok_divisor(double sample_rate, double playback_rate) {
     const std::uint32_t s = tivok_low32_of_whole(sample_rate) << 8;

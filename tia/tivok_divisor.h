@@ -18,7 +18,3 @@ double tivok_sample_rate_or_default(double host_rate);
 // of its whole part in two's complement (0 for NaN and infinities), so rates
 // beyond the 32-bit range wrap instead of being undefined.
 std::uint16_t tivok_divisor(double sample_rate, double playback_rate);
-
-// The two conversions above, exposed for tests.
-std::uint32_t tivok_low32_of_whole(double x);
-std::int32_t tivok_int32_or_zero(double x);

@@ -14,24 +14,21 @@ constexpr std::int64_t i64max = std::numeric_limits<std::int64_t>::max();
 // Every test starts from the generator as the module is loaded.
 class MoirelCells : public ::testing::Test {
   protected:
-    void SetUp() override {
-        moirel_rand_reset();
-        moirel_cells_init(&c);
-    }
     moirel_cells c{};
+    moirel_random r; // as loaded
     reference_generator ref;
 };
 
 TEST_F(MoirelCells, FirstDrawsOfALoadedModule) {
     const std::int64_t expected[] = {16838, 5758, 10113, 17515, 31051, 5627};
     for (std::int64_t e : expected)
-        EXPECT_EQ(moirel_rand_draw(), e);
+        EXPECT_EQ(moirel_random_draw(&r), e);
 }
 
 TEST_F(MoirelCells, GeneratorMatchesItsDefinitionOverALongRun) {
     // The full 64-bit state and a 32-bit model give the same draws.
     for (int i = 0; i < 100000; ++i)
-        ASSERT_EQ(moirel_rand_draw(), ref.draw()) << "draw " << i;
+        ASSERT_EQ(moirel_random_draw(&r), ref.draw()) << "draw " << i;
 }
 
 TEST_F(MoirelCells, NewObjectDefaults) {
@@ -44,11 +41,11 @@ TEST_F(MoirelCells, NewObjectDefaults) {
         EXPECT_EQ(c.cell_freq[i], (i + 1) * 50);
         EXPECT_EQ(c.cell_amp[i], 100);
     }
-    EXPECT_EQ(moirel_rand_state(), 1u) << "making an object draws nothing";
+    EXPECT_EQ(r.next, 1u) << "making an object draws nothing";
 }
 
 TEST_F(MoirelCells, IntOnFreshModule) {
-    moirel_cells_int(&c, 100);
+    moirel_cells_int(&c, &r, 100);
     EXPECT_EQ(c.cell_amp[0], 38);
     EXPECT_EQ(c.cell_freq[0], 2900);
     EXPECT_EQ(c.cell_amp[1], 13);
@@ -68,14 +65,14 @@ class MoirelSeedAll : public MoirelCells, public ::testing::WithParamInterface<s
 TEST_P(MoirelSeedAll, DrawsAmplitudeThenFrequencyForEveryCell) {
     const seed_case& p = GetParam();
     if (p.is_rand)
-        moirel_cells_rand(&c, p.a, p.b);
+        moirel_cells_rand(&c, &r, p.a, p.b);
     else
-        moirel_cells_int(&c, p.a);
+        moirel_cells_int(&c, &r, p.a);
     for (int i = 0; i < moirel_cell_count; ++i) {
         EXPECT_EQ(c.cell_amp[i], ref.draw() % p.amp_bound) << "cell " << i;
         EXPECT_EQ(c.cell_freq[i], (ref.draw() % p.freq_bound) * 50) << "cell " << i;
     }
-    EXPECT_EQ(moirel_rand_draw(), ref.draw()) << "exactly 50 draws consumed";
+    EXPECT_EQ(moirel_random_draw(&r), ref.draw()) << "exactly 50 draws consumed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, MoirelSeedAll,
@@ -94,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Bounds, MoirelSeedAll,
                          case_name{});
 
 TEST_F(MoirelCells, IntWithZeroClearsEveryCell) {
-    moirel_cells_int(&c, 0);
+    moirel_cells_int(&c, &r, 0);
     for (int i = 0; i < moirel_cell_count; ++i) {
         EXPECT_EQ(c.cell_amp[i], 0);
         EXPECT_EQ(c.cell_freq[i], 0);
@@ -105,13 +102,13 @@ TEST_F(MoirelCells, FreqChangesOnlyLaterSeeding) {
     c.freq = 100;
     for (int i = 0; i < moirel_cell_count; ++i)
         EXPECT_EQ(c.cell_freq[i], (i + 1) * 50) << "no rescaling of existing cells";
-    moirel_cells_int(&c, 100);
+    moirel_cells_int(&c, &r, 100);
     EXPECT_EQ(c.cell_freq[0], 5800); // 58 units of 100
 }
 
 TEST_F(MoirelCells, FrequencyProductWraps) {
     c.freq = i64max;
-    moirel_cells_rand(&c, 100, 128);
+    moirel_cells_rand(&c, &r, 100, 128);
     for (int i = 0; i < moirel_cell_count; ++i) {
         ref.draw();
         const std::int64_t units = ref.draw() % 100;
@@ -135,12 +132,12 @@ TEST_F(MoirelCells, SetWritesFrequencyAndResetsAmplitude) {
             EXPECT_EQ(c.cell_amp[i], before.cell_amp[i]) << "index " << index;
         }
     }
-    EXPECT_EQ(moirel_rand_state(), 1u);
+    EXPECT_EQ(r.next, 1u);
 }
 
 TEST_F(MoirelCells, NrandOnFreshModule) {
     const moirel_cells before = c;
-    moirel_cells_nrand(&c, 1, 10, 20);
+    moirel_cells_nrand(&c, &r, 1, 10, 20);
     for (int i = 0; i < moirel_cell_count; ++i) {
         EXPECT_EQ(c.cell_freq[i], i == 8 ? 400 : before.cell_freq[i]) << "cell " << i;
         EXPECT_EQ(c.cell_amp[i], i == 15 ? 13 : before.cell_amp[i]) << "cell " << i;
@@ -148,9 +145,8 @@ TEST_F(MoirelCells, NrandOnFreshModule) {
 }
 
 TEST_F(MoirelCells, NrandRepeatsAtMost25Times) {
-    moirel_cells_nrand(&c, 30, 5, 5);
+    moirel_cells_nrand(&c, &r, 30, 5, 5);
     moirel_cells expected{};
-    moirel_cells_init(&expected);
     for (int t = 0; t < 25; ++t) {
         const std::int64_t f = (ref.draw() % 5) * 50;
         expected.cell_freq[ref.draw() % 25] = f;
@@ -161,13 +157,13 @@ TEST_F(MoirelCells, NrandRepeatsAtMost25Times) {
         EXPECT_EQ(c.cell_freq[i], expected.cell_freq[i]) << "cell " << i;
         EXPECT_EQ(c.cell_amp[i], expected.cell_amp[i]) << "cell " << i;
     }
-    EXPECT_EQ(moirel_rand_draw(), ref.draw()) << "exactly 100 draws consumed";
+    EXPECT_EQ(moirel_random_draw(&r), ref.draw()) << "exactly 100 draws consumed";
 }
 
 TEST_F(MoirelCells, NrandWithNoCountDoesNothing) {
     for (std::int64_t count : {std::int64_t{0}, std::int64_t{-3}, i64min}) {
-        moirel_cells_nrand(&c, count, 5, 5);
-        EXPECT_EQ(moirel_rand_state(), 1u) << "count " << count;
+        moirel_cells_nrand(&c, &r, count, 5, 5);
+        EXPECT_EQ(r.next, 1u) << "count " << count;
     }
     for (int i = 0; i < moirel_cell_count; ++i) {
         EXPECT_EQ(c.cell_freq[i], (i + 1) * 50);
@@ -176,7 +172,7 @@ TEST_F(MoirelCells, NrandWithNoCountDoesNothing) {
 }
 
 TEST_F(MoirelCells, NnewOnFreshModule) {
-    moirel_cells_nnew(&c, 1, 3, 77);
+    moirel_cells_nnew(&c, &r, 1, 3, 77);
     for (int i = 0; i < moirel_cell_count; ++i) {
         EXPECT_EQ(c.cell_freq[i], i == 13 ? 150 : (i + 1) * 50) << "cell " << i;
         EXPECT_EQ(c.cell_amp[i], i == 13 ? 77 : 100) << "cell " << i;
@@ -191,21 +187,21 @@ TEST_F(MoirelCells, NnewGate) {
     };
     for (const gate_case g : {gate_case{0, false}, gate_case{-4, false}, gate_case{i64min, false},
                               gate_case{1, true}, gate_case{9, true}, gate_case{i64max, true}}) {
-        moirel_rand_reset();
-        moirel_cells_init(&c);
-        moirel_cells_nnew(&c, g.gate, 3, 77);
-        EXPECT_EQ(moirel_rand_state(), 1103515245u + 12345u) << "gate " << g.gate;
+        r = {};
+        c = moirel_cells{};
+        moirel_cells_nnew(&c, &r, g.gate, 3, 77);
+        EXPECT_EQ(r.next, 1103515245u + 12345u) << "gate " << g.gate;
         EXPECT_EQ(c.cell_amp[13], g.changes ? 77 : 100) << "gate " << g.gate;
         EXPECT_EQ(c.cell_freq[13], g.changes ? 150 : 700) << "gate " << g.gate;
     }
 }
 
 TEST_F(MoirelCells, NnewStoresAmplitudeUnclampedAndWrapsFrequency) {
-    moirel_cells_nnew(&c, 1, i64max, -5);
+    moirel_cells_nnew(&c, &r, 1, i64max, -5);
     EXPECT_EQ(c.cell_amp[13], -5);
     EXPECT_EQ(c.cell_freq[13], moirel_wrap_mul(i64max, 50));
-    moirel_rand_reset();
-    moirel_cells_nnew(&c, 1, 1, 1000);
+    r = {};
+    moirel_cells_nnew(&c, &r, 1, 1, 1000);
     EXPECT_EQ(c.cell_amp[13], 1000);
 }
 

@@ -60,14 +60,14 @@ TEST(FindHarmonic, WorkedExamples) {
         {i64max, i64min, 7, i64max}, // all quotients far away
     };
     for (const harmonic_case& h : cases)
-        EXPECT_EQ(find_harmonic(h.base, h.target, h.limit), h.expected)
+        EXPECT_EQ(moirel_find_harmonic(h.base, h.target, h.limit), h.expected)
             << h.base << " " << h.target << " " << h.limit;
 }
 
 TEST(FindHarmonic, WrappingProductsCanBeNearest) {
     // -2^62 * 4 wraps to 0, 10 away from the target.
-    EXPECT_EQ(find_harmonic(i64min / 2, 10, 5), 0);
-    EXPECT_EQ(find_harmonic(i64min / 2, 10, 4), i64min / 2);
+    EXPECT_EQ(moirel_find_harmonic(i64min / 2, 10, 5), 0);
+    EXPECT_EQ(moirel_find_harmonic(i64min / 2, 10, 4), i64min / 2);
 }
 
 TEST(FindHarmonic, MatchesThePlainWalk) {
@@ -103,7 +103,8 @@ TEST(FindHarmonic, MatchesThePlainWalk) {
                     moirel_wrap_mul(base, static_cast<std::int64_t>(
                                               rng() % static_cast<std::uint64_t>(2 * limit))),
                     static_cast<std::int64_t>(rng() % 2000) - 1000);
-            ASSERT_EQ(find_harmonic(base, target, limit), walk_find_harmonic(base, target, limit))
+            ASSERT_EQ(moirel_find_harmonic(base, target, limit),
+                      walk_find_harmonic(base, target, limit))
                 << "base " << base << " target " << target << " limit " << limit;
             ++checked;
         }
@@ -113,23 +114,24 @@ TEST(FindHarmonic, MatchesThePlainWalk) {
 
 TEST(FindHarmonic, HugeLimitsAnswer) {
     // No walk over 2^63 values of k: these return at once.
-    EXPECT_EQ(find_harmonic(1, 123456789, i64max), 123456789);
-    EXPECT_EQ(find_harmonic(5, 2000000, i64max), 2000000);
-    EXPECT_EQ(find_harmonic(3, 100, i64max), 99) << "no k up to 2^63 - 2 wraps onto 100";
+    EXPECT_EQ(moirel_find_harmonic(1, 123456789, i64max), 123456789);
+    EXPECT_EQ(moirel_find_harmonic(5, 2000000, i64max), 2000000);
+    EXPECT_EQ(moirel_find_harmonic(3, 100, i64max), 99) << "no k up to 2^63 - 2 wraps onto 100";
     // 3 * 6148914691236518206 wraps to 3002, which no unwrapped multiple reaches.
-    EXPECT_EQ(find_harmonic(3, 3002, i64max), 3002);
-    EXPECT_EQ(find_harmonic(3, 3002, 6148914691236518206), 3003);
-    EXPECT_EQ(find_harmonic(i64max, 7, i64max), 7);
-    EXPECT_EQ(find_harmonic(1000, -5, i64max), 0);
-    EXPECT_EQ(find_harmonic(-1000, -5, 1000000), -1000) << "no wrap: falls away from target";
-    EXPECT_EQ(find_harmonic(-1000, -5, i64max), -8) << "-1000 * k wraps onto multiples of 8";
-    EXPECT_EQ(find_harmonic(i64min, 3, i64max), 0);
-    EXPECT_EQ(find_harmonic(0, 3, i64max), 0);
-    EXPECT_EQ(find_harmonic(2, 1000001, i64max), 1000000) << "even base: odd targets unreachable";
+    EXPECT_EQ(moirel_find_harmonic(3, 3002, i64max), 3002);
+    EXPECT_EQ(moirel_find_harmonic(3, 3002, 6148914691236518206), 3003);
+    EXPECT_EQ(moirel_find_harmonic(i64max, 7, i64max), 7);
+    EXPECT_EQ(moirel_find_harmonic(1000, -5, i64max), 0);
+    EXPECT_EQ(moirel_find_harmonic(-1000, -5, 1000000), -1000) << "no wrap: falls away from target";
+    EXPECT_EQ(moirel_find_harmonic(-1000, -5, i64max), -8) << "-1000 * k wraps onto multiples of 8";
+    EXPECT_EQ(moirel_find_harmonic(i64min, 3, i64max), 0);
+    EXPECT_EQ(moirel_find_harmonic(0, 3, i64max), 0);
+    EXPECT_EQ(moirel_find_harmonic(2, 1000001, i64max), 1000000)
+        << "even base: odd targets unreachable";
     // The largest base over target 0: the first quotient at or below 0 lies
     // past every k (found by fuzzing, where it once overflowed).
-    EXPECT_EQ(find_harmonic(i64max, 0, i64max), 1);
-    EXPECT_EQ(find_harmonic(i64max, 0, 7), i64max) << "no quotient within the cut-off";
+    EXPECT_EQ(moirel_find_harmonic(i64max, 0, i64max), 1);
+    EXPECT_EQ(moirel_find_harmonic(i64max, 0, 7), i64max) << "no quotient within the cut-off";
 }
 
 TEST(TruncSaturate, DefinedForEveryDouble) {
@@ -158,7 +160,6 @@ TEST(TruncSaturate, DefinedForEveryDouble) {
 // A grid at its defaults, and a step that records its output.
 class MoirelStep : public ::testing::Test {
   protected:
-    void SetUp() override { moirel_cells_init(&c); }
     const std::vector<step_message>& step() {
         rec.messages.clear();
         moirel_cells_step(&c, rec.output());
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MoirelStep, SmallLimitRotatesFrequencies) {
     for (std::int64_t limit :
          {std::int64_t{2}, std::int64_t{1}, std::int64_t{0}, std::int64_t{-3}, i64min}) {
-        moirel_cells_init(&c);
+        c = moirel_cells{};
         c.limit = limit;
         step();
         for (int i = 0; i < 25; ++i)
@@ -341,9 +342,8 @@ TEST_F(MoirelStep, CellsChangeTogether) {
 // Random messages with extreme arguments, then a step: whatever they did, the
 // step's output keeps its shape and its clamps.
 TEST(MoirelFuzz, StepStaysWithinClampsForAnyArguments) {
-    moirel_rand_reset();
+    moirel_random r;
     moirel_cells c{};
-    moirel_cells_init(&c);
     std::mt19937_64 rng(2024);
     const std::int64_t ints[] = {i64min, i64min + 1, -1000000, -1,         0,     1,
                                  2,      3,          7,        24,         25,    100,
@@ -358,19 +358,19 @@ TEST(MoirelFuzz, StepStaysWithinClampsForAnyArguments) {
     for (int round = 0; round < 3000; ++round) {
         switch (rng() % 10) {
         case 0:
-            moirel_cells_int(&c, any_int());
+            moirel_cells_int(&c, &r, any_int());
             break;
         case 1:
             moirel_cells_set(&c, any_int() % 30, any_int());
             break;
         case 2:
-            moirel_cells_rand(&c, any_int(), any_int());
+            moirel_cells_rand(&c, &r, any_int(), any_int());
             break;
         case 3:
-            moirel_cells_nrand(&c, any_int(), any_int(), any_int());
+            moirel_cells_nrand(&c, &r, any_int(), any_int(), any_int());
             break;
         case 4:
-            moirel_cells_nnew(&c, any_int(), any_int(), any_int());
+            moirel_cells_nnew(&c, &r, any_int(), any_int(), any_int());
             break;
         case 5:
             c.damp = any_double();

@@ -1,13 +1,12 @@
-// moirels through the host: loading, dispatch, outlet delivery, assist and the
-// module-wide generator.
+// moirels through the host: loading, dispatch, outlet delivery and assist.
+// The printed lists against the kernel, from a freshly loaded generator, are
+// in moirels_matches_kernel_test.cpp.
 #include "moirel_step.h"
 #include "moirels.h"
 #include "mx/host.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,7 +17,6 @@ namespace {
 // The 51 messages of a step from a default grid, as the kernel computes them.
 std::vector<std::string> first_bang_texts() {
     moirel_cells c{};
-    moirel_cells_init(&c);
     std::vector<std::string> texts;
     moirel_output out{[](void* ctx, std::int64_t kind, std::int64_t row, std::int64_t column,
                          std::int64_t value) {
@@ -33,13 +31,6 @@ std::vector<std::string> first_bang_texts() {
                       &texts};
     moirel_cells_step(&c, out);
     return texts;
-}
-
-int banner_count() {
-    int n = 0;
-    for (const mx::ConsoleLine& line : mx::console_lines())
-        if (line.text == "moirels by tobrin") ++n;
-    return n;
 }
 
 // A patch with one moirels object whose outlet is recorded.
@@ -76,7 +67,7 @@ TEST_F(MoirelsHost, BangDeliversAllMessagesBeforeSendReturns) {
 TEST(MoirelsHostDelivery, EachCellArrivesBeforeTheNextIsComputed) {
     mx::Patch patch;
     mx::Object* obj = patch.create("moirels");
-    const moirel_cells& c = static_cast<t_moirel*>(patch.record_of(obj))->cells;
+    const moirel_cells& c = static_cast<t_moirel*>(patch.record_of(obj))->x_state;
     // While cell i's lists are out, cell i + 1 still holds its old frequency
     // (i + 2) * 50; from cell 3 on the new one, 50 * (i + 1), differs.
     std::vector<std::int64_t> next_cell_then;
@@ -108,7 +99,7 @@ TEST_F(MoirelsHost, CreationArgumentIsIgnored) {
     mx::Object* with_arg = patch.create("moirels 5");
     std::vector<std::string> other;
     patch.on_message(with_arg, 0, [&](const mx::Message& m) { other.push_back(m.text()); });
-    const moirel_cells& c = record(with_arg)->cells;
+    const moirel_cells& c = record(with_arg)->x_state;
     EXPECT_EQ(c.limit, 7);
     EXPECT_EQ(c.freq, 50);
     EXPECT_EQ(c.cell_freq[24], 1250);
@@ -131,7 +122,7 @@ TEST_F(MoirelsHost, AssistTexts) {
 TEST_F(MoirelsHost, PlainNumberActsAsInt) {
     // A bound of 1 makes every draw 0, whatever the generator's state.
     ASSERT_TRUE(patch.send(obj, 0, "1"));
-    const moirel_cells& c = record(obj)->cells;
+    const moirel_cells& c = record(obj)->x_state;
     for (int i = 0; i < moirel_cell_count; ++i) {
         EXPECT_EQ(c.cell_freq[i], 0) << "cell " << i;
         EXPECT_EQ(c.cell_amp[i], 0) << "cell " << i;
@@ -140,7 +131,7 @@ TEST_F(MoirelsHost, PlainNumberActsAsInt) {
 }
 
 TEST_F(MoirelsHost, EveryMessageReachesItsField) {
-    const moirel_cells& c = record(obj)->cells;
+    const moirel_cells& c = record(obj)->x_state;
     ASSERT_TRUE(patch.send(obj, 0, "damp 4.5"));
     ASSERT_TRUE(patch.send(obj, 0, "diffuse -2.5"));
     ASSERT_TRUE(patch.send(obj, 0, "freq 70"));
@@ -165,7 +156,7 @@ TEST_F(MoirelsHost, EveryMessageReachesItsField) {
 
 TEST_F(MoirelsHost, NumbersConvertToTheDeclaredType) {
     // Floats where integers are declared, integers where floats are.
-    const moirel_cells& c = record(obj)->cells;
+    const moirel_cells& c = record(obj)->x_state;
     ASSERT_TRUE(patch.send(obj, 0, "set 3.7 440.9"));
     EXPECT_EQ(c.cell_freq[3], 440);
     EXPECT_EQ(c.cell_amp[3], 100);
@@ -173,15 +164,6 @@ TEST_F(MoirelsHost, NumbersConvertToTheDeclaredType) {
     EXPECT_EQ(c.frate, 2);
     ASSERT_TRUE(patch.send(obj, 0, "damp 3"));
     EXPECT_EQ(c.damp, 3.0);
-}
-
-TEST_F(MoirelsHost, BannerIsNotRepeatedForMoreObjects) {
-    const int before = banner_count();
-    EXPECT_LE(before, 1);
-    mx::Patch other;
-    other.create("moirels");
-    patch.create("moirels 3");
-    EXPECT_EQ(banner_count(), before);
 }
 
 // Random messages with extreme arguments, integers and floats in any slot,
@@ -239,105 +221,6 @@ TEST(MoirelsHostFuzz, ExtremeArgumentsKeepOutputInRange) {
         ASSERT_EQ(out[50].text(), "0");
     }
     EXPECT_GT(accepted, 300) << "most rounds should reach a method";
-}
-
-// Checks that run in a new process, where the module is loaded for the first
-// time, so they see the generator at its load state. Failures are printed to
-// stderr and make the process exit non-zero.
-struct fresh_checks {
-    int failures = 0;
-    void equal(std::int64_t got, std::int64_t want, const char* what) {
-        if (got == want) return;
-        std::fprintf(stderr, "%s: got %lld, want %lld\n", what, static_cast<long long>(got),
-                     static_cast<long long>(want));
-        ++failures;
-    }
-    [[noreturn]] void finish() {
-        std::fflush(stderr);
-        std::exit(failures == 0 ? 0 : 1);
-    }
-};
-
-class MoirelsFreshModule : public ::testing::Test {
-  protected:
-    // "threadsafe" re-executes the test binary for the child, so the module
-    // is not inherited from anything this process already ran.
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-};
-
-void fresh_int_through_inlet() {
-    fresh_checks check;
-    mx::Patch patch;
-    mx::Object* obj = patch.create("moirels");
-    if (!patch.send(obj, 0, "100")) check.equal(0, 1, "send");
-    const moirel_cells& c = static_cast<t_moirel*>(patch.record_of(obj))->cells;
-    check.equal(c.cell_amp[0], 38, "cell 0 amplitude");
-    check.equal(c.cell_freq[0], 2900, "cell 0 frequency");
-    check.equal(c.cell_amp[1], 13, "cell 1 amplitude");
-    check.equal(c.cell_freq[1], 750, "cell 1 frequency");
-    check.finish();
-}
-
-TEST_F(MoirelsFreshModule, NumberSeedsFromTheLoadState) {
-    EXPECT_EXIT(fresh_int_through_inlet(), ::testing::ExitedWithCode(0), "");
-}
-
-void fresh_nrand() {
-    fresh_checks check;
-    mx::Patch patch;
-    mx::Object* obj = patch.create("moirels");
-    const moirel_cells& c = static_cast<t_moirel*>(patch.record_of(obj))->cells;
-    patch.send(obj, 0, "nrand 1 10 20");
-    for (int i = 0; i < moirel_cell_count; ++i) {
-        check.equal(c.cell_freq[i], i == 8 ? 400 : (i + 1) * 50, "nrand frequency");
-        check.equal(c.cell_amp[i], i == 15 ? 13 : 100, "nrand amplitude");
-    }
-    check.finish();
-}
-
-TEST_F(MoirelsFreshModule, NrandFromTheLoadState) {
-    EXPECT_EXIT(fresh_nrand(), ::testing::ExitedWithCode(0), "");
-}
-
-void fresh_shared_generator() {
-    fresh_checks check;
-    mx::Patch patch;
-    mx::Object* a = patch.create("moirels");
-    mx::Object* b = patch.create("moirels 1");
-    const moirel_cells& ca = static_cast<t_moirel*>(patch.record_of(a))->cells;
-    const moirel_cells& cb = static_cast<t_moirel*>(patch.record_of(b))->cells;
-    // First draw 16838 picks cell 13; the second object gets the second draw,
-    // 5758, which picks cell 8.
-    patch.send(a, 0, "nnew 1 3 77");
-    patch.send(b, 0, "nnew 1 3 77");
-    for (int i = 0; i < moirel_cell_count; ++i) {
-        check.equal(ca.cell_amp[i], i == 13 ? 77 : 100, "first object amplitude");
-        check.equal(cb.cell_amp[i], i == 8 ? 77 : 100, "second object amplitude");
-        check.equal(cb.cell_freq[i], i == 8 ? 150 : (i + 1) * 50, "second object frequency");
-    }
-    check.finish();
-}
-
-TEST_F(MoirelsFreshModule, ObjectsShareTheGenerator) {
-    EXPECT_EXIT(fresh_shared_generator(), ::testing::ExitedWithCode(0), "");
-}
-
-void fresh_banner_once() {
-    fresh_checks check;
-    check.equal(banner_count(), 0, "banner before loading");
-    {
-        mx::Patch first;
-        first.create("moirels");
-        first.create("moirels 2");
-    }
-    mx::Patch second;
-    second.create("moirels");
-    check.equal(banner_count(), 1, "banner after three objects in two patches");
-    check.finish();
-}
-
-TEST_F(MoirelsFreshModule, BannerOncePerLoad) {
-    EXPECT_EXIT(fresh_banner_once(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-// duvane~ loaded as a module and driven through the host.
+// duvane~ loaded as a module and driven through the host. Output against the
+// kernel over every chain configuration is in duvane_matches_kernel_test.cpp.
 #include "duvane.h"
+#include "duvane_worked_example.h"
 #include "mx/host.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +12,8 @@
 
 namespace {
 
-const double worked[4][4] = {
-    {0.002346553600017526, 0.01261049820566117, 0.026285959357116584, 0.04084679171081388},
-    {0.44409463105312946, 0.19701798838038168, 0.05907821685966992, -0.018924206854365654},
-    {0.0645762991997495, 0.09356605773979959, 0.10265098685013495, 0.10044150170491009},
-    {0.44644118465314697, 0.20962848658604286, 0.0853641762167865, 0.021922584856448227},
-};
-
 duvane_state& filter_of(mx::Patch& p, mx::Object* obj) {
-    return static_cast<t_duvane*>(p.record_of(obj))->x_filter;
+    return static_cast<t_duvane*>(p.record_of(obj))->x_state;
 }
 
 // The console lines posted so far, each as "post|<text>" or "error|<text>".
@@ -148,56 +143,6 @@ TEST(DuvaneHost, IntAndFloatAtEachInlet) {
 
 // ---- signal chains ----
 
-// The worked example: impulse in, first four outputs exact on the 64-bit
-// chain and rounded to 32 bits on the 32-bit chain, also with in-place buffers.
-TEST(DuvaneHost, BothChainsGiveTheWorkedExample) {
-    for (auto width : {mx::ChainWidth::Bits64, mx::ChainWidth::Bits32}) {
-        for (bool in_place : {false, true}) {
-            for (int mode = 0; mode < 4; ++mode) {
-                mx::Patch p;
-                mx::Object* obj = p.create("duvane~ 1000 0.5");
-                p.send(obj, 0, std::to_string(mode));
-                p.feed(obj, 0, {1.0});
-                p.record(obj, 0);
-                p.dsp(chain(width, 44100.0, 64, in_place));
-                p.run(1);
-                const auto& out = p.recorded(obj, 0);
-                ASSERT_EQ(out.size(), 64u);
-                for (int i = 0; i < 4; ++i) {
-                    const double expected = width == mx::ChainWidth::Bits64
-                                                ? worked[mode][i]
-                                                : double(float(worked[mode][i]));
-                    EXPECT_EQ(out[std::size_t(i)], expected)
-                        << (width == mx::ChainWidth::Bits64 ? "64" : "32") << " in_place "
-                        << in_place << " mode " << mode << " sample " << i;
-                }
-            }
-        }
-    }
-}
-
-// A signal at the cutoff inlet replaces the number: a constant 1000 Hz signal
-// with q as a number gives the worked example too.
-TEST(DuvaneHost, CutoffSignalDrivesTheFilter) {
-    for (auto width : {mx::ChainWidth::Bits64, mx::ChainWidth::Bits32}) {
-        mx::Patch p;
-        mx::Object* obj = p.create("duvane~ 5 0.5");
-        p.send(obj, 0, "2");
-        p.feed(obj, 0, {1.0});
-        p.feed(obj, 1, std::vector<double>(128, 1000.0));
-        p.record(obj, 0);
-        p.dsp(chain(width));
-        p.run(2);
-        EXPECT_EQ(filter_of(p, obj).freq_is_signal, 1);
-        const auto& out = p.recorded(obj, 0);
-        for (int i = 0; i < 4; ++i) {
-            const double expected =
-                width == mx::ChainWidth::Bits64 ? worked[2][i] : double(float(worked[2][i]));
-            EXPECT_EQ(out[std::size_t(i)], expected) << i;
-        }
-    }
-}
-
 TEST(DuvaneHost, ConnectionFlagsComeFromTheChain) {
     mx::Patch p;
     mx::Object* a = p.create("duvane~ 1000 0.5");
@@ -246,26 +191,6 @@ TEST(DuvaneHost, EveryChainBuildClearsTheState) {
     }
 }
 
-TEST(DuvaneHost, ClearMessageRestartsFromRest) {
-    for (auto width : {mx::ChainWidth::Bits64, mx::ChainWidth::Bits32}) {
-        mx::Patch p;
-        mx::Object* used = p.create("duvane~ 1000 0.5");
-        mx::Object* fresh = p.create("duvane~ 1000 0.5");
-        p.feed(used, 0, std::vector<double>(100, 1.0));
-        p.dsp(chain(width));
-        p.run(2);
-        EXPECT_TRUE(p.send(used, 0, "clear"));
-        p.feed(used, 0, {1.0});
-        p.feed(fresh, 0, {1.0});
-        p.record(used, 0);
-        p.record(fresh, 0);
-        p.run(1);
-        EXPECT_EQ(p.recorded(used, 0), p.recorded(fresh, 0));
-        EXPECT_EQ(p.recorded(used, 0)[0],
-                  width == mx::ChainWidth::Bits64 ? worked[0][0] : double(float(worked[0][0])));
-    }
-}
-
 // A disabled object writes nothing and changes nothing, and the chain goes on
 // past it (on the 32-bit chain, through the address its routine returns).
 TEST(DuvaneHost, DisabledObjectIsSkipped) {
@@ -296,8 +221,9 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         EXPECT_EQ(f.smoothed, s);
         EXPECT_EQ(f.smooth_coef, k);
         EXPECT_EQ(p.recorded(on, 0).size(), 3u * 64u);
-        EXPECT_EQ(p.recorded(on, 0)[1],
-                  width == mx::ChainWidth::Bits64 ? worked[0][1] : double(float(worked[0][1])));
+        EXPECT_EQ(p.recorded(on, 0)[1], width == mx::ChainWidth::Bits64
+                                            ? duvane_worked_example[0].out[1]
+                                            : double(float(duvane_worked_example[0].out[1])));
     }
 }
 

@@ -1,5 +1,6 @@
 // duvane~ kernel, driven directly on plain buffers.
 #include "duvane_kernel.h"
+#include "duvane_worked_example.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,6 @@ template <class S> std::vector<S> impulse(std::size_t n) {
 
 // ---- the worked example ----
 
-struct WorkedRow {
-    std::int32_t mode;
-    double out[4];
-};
-const WorkedRow worked[] = {
-    {0, {0.002346553600017526, 0.01261049820566117, 0.026285959357116584, 0.04084679171081388}},
-    {1, {0.44409463105312946, 0.19701798838038168, 0.05907821685966992, -0.018924206854365654}},
-    {2, {0.0645762991997495, 0.09356605773979959, 0.10265098685013495, 0.10044150170491009}},
-    {3, {0.44644118465314697, 0.20962848658604286, 0.0853641762167865, 0.021922584856448227}},
-};
-
 TEST(DuvaneKernel, WorkedExampleCoefficients) {
     const duvane_coefs c = duvane_coefficients(1000.0, 0.5, 44100.0, 1.0 / 44100.0);
     EXPECT_EQ(c.d, 0.49);
@@ -68,9 +58,9 @@ TEST(DuvaneKernel, WorkedExampleCoefficients) {
 }
 
 TEST(DuvaneKernel, WorkedExample64BitIsExact) {
-    for (const WorkedRow& row : worked) {
+    for (const duvane_worked_row& row : duvane_worked_example) {
         duvane_state st;
-        setup(st, 1000.0, 0.5, row.mode);
+        setup(st, duvane_worked_cutoff, duvane_worked_q, row.mode);
         const auto out = run(st, impulse<double>(64), 64);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(out[std::size_t(i)], row.out[i]) << "mode " << row.mode << " sample " << i;
@@ -78,9 +68,9 @@ TEST(DuvaneKernel, WorkedExample64BitIsExact) {
 }
 
 TEST(DuvaneKernel, WorkedExample32BitIsThe64BitResultRounded) {
-    for (const WorkedRow& row : worked) {
+    for (const duvane_worked_row& row : duvane_worked_example) {
         duvane_state st;
-        setup(st, 1000.0, 0.5, row.mode);
+        setup(st, duvane_worked_cutoff, duvane_worked_q, row.mode);
         const auto out = run(st, impulse<float>(64), 64);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(out[std::size_t(i)], static_cast<float>(row.out[i]))
@@ -327,13 +317,6 @@ TEST(DuvaneKernel, InPlaceBuffersGiveTheSameResult) {
         duvane_block(&b, buf.data() + at, buf.data() + at, buf.data() + at, buf.data() + at, n);
     }
     EXPECT_EQ(buf, ref);
-}
-
-TEST(DuvaneKernel, BlockLengthFromAFrameCount) {
-    EXPECT_EQ(duvane_block_length(-5), 0);
-    EXPECT_EQ(duvane_block_length(0), 0);
-    EXPECT_EQ(duvane_block_length(64), 64);
-    EXPECT_EQ(duvane_block_length(std::int64_t(1) << 40), std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(DuvaneKernel, SampleRateFallsBackTo44100) {

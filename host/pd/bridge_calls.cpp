@@ -20,35 +20,7 @@ std::unordered_map<std::string, std::unique_ptr<mxpd_symbol>>& symbols() {
     return table;
 }
 
-// Calls `m` with the record (when WithObject) and the converted arguments,
-// through the function type that their kinds spell out.
-template <bool WithObject, class R, class... Done>
-R call_typed(method m, void* x, std::span<const Arg> rest, Done... done) {
-    if (rest.empty()) {
-        if constexpr (WithObject)
-            return reinterpret_cast<R (*)(void*, Done...)>(m)(x, done...);
-        else
-            return reinterpret_cast<R (*)(Done...)>(m)(done...);
-    } else if constexpr (sizeof...(Done) < 4) {
-        const Arg& a = rest.front();
-        switch (a.kind) {
-        case Arg::Kind::Long:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.l);
-        case Arg::Kind::Float:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.f);
-        case Arg::Kind::Symbol:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.s);
-        }
-    }
-    return R(); // unreachable: type lists hold at most four codes
-}
-
-bool is_long_type(int t) {
-    return t == A_LONG || t == A_DEFLONG;
-}
-bool is_float_type(int t) {
-    return t == MXPD_A_FLOAT || t == MXPD_A_DEFFLOAT;
-}
+using mx_typed::call_typed;
 
 std::string atom_text(const mxpd_atom& a) {
     if (a.a_type == A_SYM) return std::string("\"") + a.a_w.w_sym->s_name + "\"";
@@ -58,27 +30,6 @@ std::string atom_text(const mxpd_atom& a) {
 }
 
 } // namespace
-
-t_atom_long truncate_to_long(double f) {
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (std::isnan(f)) return 0;
-    if (f >= limit) return std::numeric_limits<t_atom_long>::max();
-    if (f < -limit) return std::numeric_limits<t_atom_long>::min();
-    return static_cast<t_atom_long>(f);
-}
-
-// The type lists the host accepts: A_GIMME or A_CANT alone, or up to four
-// numbers and symbols.
-bool valid_type_list(const std::vector<int>& types) {
-    if (types.empty()) return true;
-    if (types[0] == MXPD_A_GIMME || types[0] == MXPD_A_CANT) return types.size() == 1;
-    if (types.size() > 4) return false;
-    for (int t : types)
-        if (t != A_LONG && t != MXPD_A_FLOAT && t != A_SYM && t != A_DEFLONG &&
-            t != MXPD_A_DEFFLOAT && t != MXPD_A_DEFSYM)
-            return false;
-    return true;
-}
 
 // Converts the atoms to the type codes; false with the reason when one cannot.
 bool convert_args(const std::vector<int>& types, std::span<const mxpd_atom> atoms, Args& out,
@@ -90,9 +41,8 @@ bool convert_args(const std::vector<int>& types, std::span<const mxpd_atom> atom
     }
     for (std::size_t i = 0; i < types.size(); ++i) {
         const int t = types[i];
-        Arg arg{is_long_type(t)    ? Arg::Kind::Long
-                : is_float_type(t) ? Arg::Kind::Float
-                                   : Arg::Kind::Symbol};
+        Arg arg;
+        arg.kind = mx_typed::kind_of(t);
         if (i < atoms.size()) {
             const mxpd_atom& a = atoms[i];
             const bool number = a.a_type != A_SYM;

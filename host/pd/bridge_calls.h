@@ -6,6 +6,7 @@
 #pragma once
 
 #include "max_api.h"
+#include "typed_call.h"
 
 #include <span>
 #include <string>
@@ -23,27 +24,11 @@ struct MethodEntry {
     bool gimme() const { return !types.empty() && types[0] == MXPD_A_GIMME; }
 };
 
-// The type lists the host accepts: A_GIMME or A_CANT alone, or up to four
-// numbers and symbols.
-bool valid_type_list(const std::vector<int>& types);
-
-// A float converted to the host's integer as the host converts: toward zero,
-// saturating at the integer's range, NaN giving 0.
-t_atom_long truncate_to_long(double f);
-
-// One converted argument of a typed method.
-struct Arg {
-    enum class Kind { Long, Float, Symbol } kind;
-    t_atom_long l = 0;
-    double f = 0.0;
-    mxpd_symbol* s = nullptr;
-};
-
-// Typed methods take at most four arguments.
-struct Args {
-    Arg items[4];
-    std::size_t count = 0;
-};
+// The host's type lists, integer conversion and argument records.
+using mx_typed::Arg;
+using mx_typed::Args;
+using mx_typed::truncate_to_long;
+using mx_typed::valid_type_list;
 
 // Converts the atoms to the type codes: numbers to integers or floats,
 // missing arguments to 0 or the empty symbol. False, with the reason, when

@@ -1,5 +1,6 @@
 // The object library's operations, as externals call them.
 #include "runtime.h"
+#include "typed_call.h"
 
 #include <cstdlib>
 #include <new>
@@ -24,20 +25,6 @@ std::vector<int> read_type_codes(int first, va_list args) {
 std::vector<std::unique_ptr<t_class>>& all_classes() {
     static std::vector<std::unique_ptr<t_class>> classes;
     return classes;
-}
-
-// Typed message methods take at most this many arguments.
-constexpr std::size_t max_typed_arguments = 4;
-
-bool valid_type_list(const std::vector<int>& types) {
-    if (types.empty()) return true;
-    if (types[0] == A_GIMME || types[0] == A_CANT) return types.size() == 1;
-    if (types.size() > max_typed_arguments) return false;
-    for (int t : types)
-        if (t != A_LONG && t != A_FLOAT && t != A_SYM && t != A_DEFLONG && t != A_DEFFLOAT &&
-            t != A_DEFSYM)
-            return false;
-    return true;
 }
 
 // Message cords can form loops. The host stops a runaway cascade instead of
@@ -180,7 +167,8 @@ t_class* class_new(const char* name, method mnew, method mfree, long size, metho
     va_start(args, type);
     c->new_types = read_type_codes(type, args);
     va_end(args);
-    if (!valid_type_list(c->new_types) || (!c->new_types.empty() && c->new_types[0] == A_CANT)) {
+    if (!mx_typed::valid_type_list(c->new_types) ||
+        (!c->new_types.empty() && c->new_types[0] == A_CANT)) {
         rt::console_post(true, c->name + ": class_new: unsupported argument types");
         return nullptr;
     }
@@ -195,7 +183,7 @@ t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
     int first = va_arg(args, int);
     std::vector<int> types = read_type_codes(first, args);
     va_end(args);
-    if (!valid_type_list(types)) {
+    if (!mx_typed::valid_type_list(types)) {
         rt::console_post(true, c->name + ": class_addmethod \"" + name +
                                    "\": unsupported argument types");
         return MAX_ERR_GENERIC;

@@ -30,6 +30,29 @@ template <class Sample> struct CacheLineAllocator {
 
 template <class Sample> using SignalVector = std::vector<Sample, CacheLineAllocator<Sample>>;
 
+// The chain's vectors, handed out one after another from large zeroed blocks,
+// each starting on a cache line: the vectors of a chain lie close together in
+// the order the chain made them, which is the order it runs them in.
+template <class Sample> class VectorPool {
+  public:
+    explicit VectorPool(long n)
+        : stride_((static_cast<std::size_t>(n) * sizeof(Sample) + 63) / 64 * 64 / sizeof(Sample)),
+          per_block_(std::max<std::size_t>(1, (64 * 1024) / (stride_ * sizeof(Sample)))) {}
+    Sample* take() {
+        if (used_ == per_block_ || blocks_.empty()) {
+            blocks_.emplace_back(per_block_ * stride_, Sample(0));
+            used_ = 0;
+        }
+        return blocks_.back().data() + used_++ * stride_;
+    }
+
+  private:
+    std::size_t stride_;    // samples from one vector's start to the next's
+    std::size_t per_block_; // vectors in a block
+    std::size_t used_ = 0;  // vectors taken from the last block
+    std::list<SignalVector<Sample>> blocks_;
+};
+
 namespace {
 
 // What a 64-bit chain object is: a header the host's methods recognise.
@@ -76,9 +99,10 @@ struct Step64 {
 
 struct Chain {
     ChainConfig config;
-    long n = 0;
-    std::list<SignalVector<float>> vectors32;
-    std::list<SignalVector<double>> vectors64;
+    long n;
+    explicit Chain(long vector_size) : n(vector_size), vectors32(n), vectors64(n) {}
+    VectorPool<float> vectors32;
+    VectorPool<double> vectors64;
     std::list<Node<float>> nodes32;
     std::list<Node<double>> nodes64;
     std::list<Gather<float>> gathers32;
@@ -149,16 +173,15 @@ struct Wiring {
     std::size_t node(const Object* obj) const { return node_of->at(obj); }
 };
 
-template <class Sample> Sample* new_vector(Chain& c, std::list<SignalVector<Sample>>& pool) {
-    pool.emplace_back(static_cast<std::size_t>(c.n), Sample(0));
-    return pool.back().data();
+template <class Sample> Sample* new_vector(Chain&, VectorPool<Sample>& pool) {
+    return pool.take();
 }
 
 // Gives the node its vectors and the gathers its inlets need; returns the
 // per-inlet connection counts.
 template <class Sample>
 std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
-                        std::list<SignalVector<Sample>>& pool, std::list<Gather<Sample>>& gathers,
+                        VectorPool<Sample>& pool, std::list<Gather<Sample>>& gathers,
                         std::vector<Gather<Sample>*>& node_gathers) {
     Object* obj = node.obj;
     const long n_in = obj->signal_inlets;
@@ -211,7 +234,7 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
 // stay silent: an in-place outlet would otherwise pass its inlet through.
 template <class Sample>
 void silence_outlets(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
-                     std::list<SignalVector<Sample>>& pool) {
+                     VectorPool<Sample>& pool) {
     for (Sample*& v : node.outs)
         v = new_vector(c, pool);
     std::vector<const void*>& vectors = w.outlet_vector[at];
@@ -323,10 +346,9 @@ Chain* build_chain(const ChainConfig& config, const std::vector<Object*>& object
         ++w.fanout[w.node(cord.src)][static_cast<std::size_t>(cord.outlet)];
     }
 
-    auto chain = std::make_unique<Chain>();
+    auto chain = std::make_unique<Chain>(config.vector_size);
     Chain& c = *chain;
     c.config = config;
-    c.n = config.vector_size;
     c.dsp64.ob.o_class = chain_class();
     c.dsp64.chain = &c;
     set_host_sample_rate(config.sample_rate);

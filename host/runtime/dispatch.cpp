@@ -1,6 +1,7 @@
 // Typed message dispatch: selector lookup, argument conversion as the host
 // converts, and calls through each method's exact function type.
 #include "runtime.h"
+#include "typed_call.h"
 
 #include <cmath>
 #include <limits>
@@ -9,52 +10,9 @@
 namespace mx::rt {
 namespace {
 
-// One converted argument of a typed method.
-struct Arg {
-    enum class Kind { Long, Float, Symbol } kind;
-    t_atom_long l = 0;
-    double f = 0.0;
-    t_symbol* s = nullptr;
-};
-
-// Calls `m` with the object (when `x` is given) and the converted arguments,
-// through the function type that the arguments' kinds spell out.
-template <bool WithObject, class R, class... Done>
-R call_typed(method m, void* x, std::span<const Arg> rest, Done... done) {
-    if (rest.empty()) {
-        if constexpr (WithObject)
-            return reinterpret_cast<R (*)(void*, Done...)>(m)(x, done...);
-        else
-            return reinterpret_cast<R (*)(Done...)>(m)(done...);
-    } else if constexpr (sizeof...(Done) < 4) {
-        const Arg& a = rest.front();
-        switch (a.kind) {
-        case Arg::Kind::Long:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.l);
-        case Arg::Kind::Float:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.f);
-        case Arg::Kind::Symbol:
-            return call_typed<WithObject, R>(m, x, rest.subspan(1), done..., a.s);
-        }
-    }
-    return R(); // unreachable: type lists are limited to four arguments
-}
-
-// Typed methods take at most four arguments: their converted values fit here
-// without touching the heap.
-struct Args {
-    Arg items[4];
-    std::size_t count = 0;
-    void push_back(const Arg& a) { items[count++] = a; }
-    std::span<const Arg> span() const { return {items, count}; }
-};
-
-bool is_long_type(int t) {
-    return t == A_LONG || t == A_DEFLONG;
-}
-bool is_float_type(int t) {
-    return t == A_FLOAT || t == A_DEFFLOAT;
-}
+using mx_typed::Arg;
+using mx_typed::Args;
+using mx_typed::call_typed;
 
 // Converts `atoms` to the type codes. On failure returns false with the reason.
 bool convert_args(const std::vector<int>& types, const std::vector<Atom>& atoms, Args& out,
@@ -66,9 +24,8 @@ bool convert_args(const std::vector<int>& types, const std::vector<Atom>& atoms,
     }
     for (std::size_t i = 0; i < types.size(); ++i) {
         int t = types[i];
-        Arg arg{is_long_type(t)    ? Arg::Kind::Long
-                : is_float_type(t) ? Arg::Kind::Float
-                                   : Arg::Kind::Symbol};
+        Arg arg;
+        arg.kind = mx_typed::kind_of(t);
         if (i >= atoms.size()) {
             // Missing arguments arrive as 0 (or the empty symbol), as the host fills them.
             if (arg.kind == Arg::Kind::Symbol) arg.s = gensym("");
@@ -160,11 +117,7 @@ bool dispatch_number_inlet(Object* obj, int inlet, const Message& m) {
 } // namespace
 
 t_atom_long truncate_to_long(double f) {
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (std::isnan(f)) return 0;
-    if (f >= limit) return std::numeric_limits<t_atom_long>::max();
-    if (f < -limit) return std::numeric_limits<t_atom_long>::min();
-    return static_cast<t_atom_long>(f);
+    return mx_typed::truncate_to_long(f);
 }
 
 bool dispatch(Object* obj, int inlet, const Message& m) {

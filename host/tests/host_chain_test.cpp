@@ -252,3 +252,69 @@ TEST(Chain, LongSeriesAndTheCycleThatClosesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Two signal classes made here: one binds no chain method at all, the other
+// binds both and adds no perform routine. The chain leaves each out, posts
+// why on the console and lists it in its report; the patch still runs.
+struct t_silent {
+    t_pxobject ob;
+};
+t_class* g_silent_classes[2] = {};
+
+template <int Kind> void* silent_new() {
+    auto* x = static_cast<t_silent*>(object_alloc(g_silent_classes[Kind]));
+    z_dsp_setup(&x->ob, 1);
+    outlet_new(x, "signal");
+    return x;
+}
+void silent_dsp(t_silent*, t_signal**, short*) {}
+void silent_dsp64(t_silent*, t_object*, short*, double, long, long) {}
+
+void make_silent_classes() {
+    if (g_silent_classes[0]) return;
+    const char* names[] = {"mxnochain~", "mxnoperform~"};
+    method news[] = {MX_NEW(silent_new<0>), MX_NEW(silent_new<1>)};
+    for (int k = 0; k < 2; ++k) {
+        g_silent_classes[k] = class_new(names[k], news[k], reinterpret_cast<method>(&z_dsp_free),
+                                        sizeof(t_silent), nullptr, A_NOTHING, 0);
+        class_dspinit(g_silent_classes[k]);
+        class_register(gensym("box"), g_silent_classes[k]);
+    }
+    class_addmethod(g_silent_classes[1], MX_METHOD(silent_dsp), "dsp", A_CANT, 0);
+    class_addmethod(g_silent_classes[1], MX_METHOD(silent_dsp64), "dsp64", A_CANT, 0);
+}
+
+TEST(Chain, ObjectsLeftSilentAreReported) {
+    make_silent_classes();
+    for (auto width : {mx::ChainWidth::Bits32, mx::ChainWidth::Bits64}) {
+        for (bool in_place : {false, true}) {
+            mx::Patch patch;
+            mx::Object* none = patch.create("mxnochain~");
+            mx::Object* empty = patch.create("mxnoperform~");
+            patch.feed(none, 0, std::vector<double>(64, 1.0));
+            patch.feed(empty, 0, std::vector<double>(64, 1.0));
+            patch.record(none, 0);
+            patch.record(empty, 0);
+            mx::console_clear();
+            const mx::ChainReport& report = patch.dsp({width, 44100.0, 64, in_place});
+            ASSERT_EQ(report.silent.size(), 2u);
+            EXPECT_EQ(report.silent[0].object, none);
+            EXPECT_EQ(report.silent[0].why, mx::ChainReport::Why::NoDspMethod);
+            EXPECT_EQ(report.silent[1].object, empty);
+            EXPECT_EQ(report.silent[1].why, mx::ChainReport::Why::NoPerformRoutine);
+            const auto lines = mx::console_lines();
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_TRUE(lines[0].error);
+            EXPECT_EQ(lines[0].text, "mxnochain~: " + report.silent[0].text);
+            EXPECT_EQ(lines[1].text, "mxnoperform~: " + report.silent[1].text);
+            // Silent means silent, in place too: the fed input does not pass through.
+            patch.run(1);
+            EXPECT_EQ(patch.recorded(none, 0), std::vector<double>(64, 0.0));
+            EXPECT_EQ(patch.recorded(empty, 0), std::vector<double>(64, 0.0));
+        }
+    }
+}
+
+} // namespace

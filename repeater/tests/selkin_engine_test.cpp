@@ -1,5 +1,6 @@
 // The repeat engine on plain buffers, in both sample widths.
 #include "selkin_engine.h"
+#include "selkin_reference.h"
 #include "selkin_runs.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,13 @@ template <class T> constexpr T marker = T{};
 template <> constexpr float marker<float> = -0.1f;
 template <> constexpr double marker<double> = -0.1;
 
-template <class T>
-using Count = std::conditional_t<std::is_same_v<T, float>, std::int32_t, std::int64_t>;
-
 struct Fields {
     std::int64_t repeat_count, frames_left, pass_through, waiting;
     double prev_in, counter;
     bool operator==(const Fields&) const = default;
 };
 
-Fields fields_of(const t_selkin_engine& e) {
+Fields fields_of(const selkin_engine& e) {
     return {e.repeat_count.load(), e.frames_left.load(), e.pass_through.load(),
             e.waiting.load(),      e.prev_in.load(),     e.counter.load()};
 }
@@ -60,7 +58,7 @@ bool same_value(double a, double b) {
 // Runs `input` through the engine in blocks of `block` samples (the last one
 // shorter) and returns the output widened to double.
 template <class T>
-std::vector<double> run(t_selkin_engine& e, const std::vector<double>& input, std::size_t block,
+std::vector<double> run(selkin_engine& e, const std::vector<double>& input, std::size_t block,
                         bool in_place = false) {
     std::vector<double> result;
     for (std::size_t start = 0; start < input.size(); start += block) {
@@ -69,7 +67,7 @@ std::vector<double> run(t_selkin_engine& e, const std::vector<double>& input, st
         for (std::size_t i = 0; i < n; ++i)
             in[i] = static_cast<T>(input[start + i]);
         T* dst = in_place ? in.data() : out.data();
-        selkin_engine_block(&e, in.data(), dst, static_cast<Count<T>>(n));
+        selkin_engine_block(&e, in.data(), dst, static_cast<block_length>(n));
         for (std::size_t i = 0; i < n; ++i)
             result.push_back(static_cast<double>(dst[i]));
     }
@@ -102,7 +100,7 @@ std::vector<double> expected_repeat(std::size_t frame, std::size_t length, std::
 template <class T> class SelkinEngine : public ::testing::Test {
   protected:
     void SetUp() override { selkin_engine_init(&e, 0); }
-    t_selkin_engine e;
+    selkin_engine e;
 };
 using Widths = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(SelkinEngine, Widths);
@@ -246,28 +244,28 @@ TEST(SelkinTruncateCount, TowardZeroAndZeroOutsideTheRange) {
 TEST(SelkinMessages, FieldWritesOfEachMessage) {
     struct Case {
         const char* name;
-        void (*send)(t_selkin_engine*);
+        void (*send)(selkin_engine*);
         std::int64_t repeat_count, frames_left, pass_through, waiting;
     };
     // Starting from Counting with repeat_count 7, frames_left 5.
     const Case cases[] = {
-        {"bang", [](t_selkin_engine* e) { selkin_engine_bang(e); }, 7, 7, 0, 1},
-        {"int 4", [](t_selkin_engine* e) { selkin_engine_int(e, 4); }, 4, 4, 0, 1},
-        {"int 0", [](t_selkin_engine* e) { selkin_engine_int(e, 0); }, 7, 0, 0, 0},
-        {"int -5", [](t_selkin_engine* e) { selkin_engine_int(e, -5); }, 7, 0, 0, 0},
-        {"float 2.9", [](t_selkin_engine* e) { selkin_engine_float(e, 2.9); }, 2, 2, 0, 1},
-        {"float 0.9", [](t_selkin_engine* e) { selkin_engine_float(e, 0.9); }, 7, 0, 0, 0},
-        {"float -3.5", [](t_selkin_engine* e) { selkin_engine_float(e, -3.5); }, 7, 0, 0, 0},
-        {"float NaN", [](t_selkin_engine* e) { selkin_engine_float(e, nan_value); }, 7, 0, 0, 0},
-        {"float inf", [](t_selkin_engine* e) { selkin_engine_float(e, inf_value); }, 7, 0, 0, 0},
-        {"float -inf", [](t_selkin_engine* e) { selkin_engine_float(e, -inf_value); }, 7, 0, 0, 0},
-        {"float 1e300", [](t_selkin_engine* e) { selkin_engine_float(e, 1e300); }, 7, 0, 0, 0},
-        {"stop", [](t_selkin_engine* e) { selkin_engine_stop(e); }, 7, 0, 0, 0},
-        {"powerlock", [](t_selkin_engine* e) { selkin_engine_powerlock(e); }, 7, 5, 1, 0},
+        {"bang", [](selkin_engine* e) { selkin_engine_bang(e); }, 7, 7, 0, 1},
+        {"int 4", [](selkin_engine* e) { selkin_engine_int(e, 4); }, 4, 4, 0, 1},
+        {"int 0", [](selkin_engine* e) { selkin_engine_int(e, 0); }, 7, 0, 0, 0},
+        {"int -5", [](selkin_engine* e) { selkin_engine_int(e, -5); }, 7, 0, 0, 0},
+        {"float 2.9", [](selkin_engine* e) { selkin_engine_float(e, 2.9); }, 2, 2, 0, 1},
+        {"float 0.9", [](selkin_engine* e) { selkin_engine_float(e, 0.9); }, 7, 0, 0, 0},
+        {"float -3.5", [](selkin_engine* e) { selkin_engine_float(e, -3.5); }, 7, 0, 0, 0},
+        {"float NaN", [](selkin_engine* e) { selkin_engine_float(e, nan_value); }, 7, 0, 0, 0},
+        {"float inf", [](selkin_engine* e) { selkin_engine_float(e, inf_value); }, 7, 0, 0, 0},
+        {"float -inf", [](selkin_engine* e) { selkin_engine_float(e, -inf_value); }, 7, 0, 0, 0},
+        {"float 1e300", [](selkin_engine* e) { selkin_engine_float(e, 1e300); }, 7, 0, 0, 0},
+        {"stop", [](selkin_engine* e) { selkin_engine_stop(e); }, 7, 0, 0, 0},
+        {"powerlock", [](selkin_engine* e) { selkin_engine_powerlock(e); }, 7, 5, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        t_selkin_engine e;
+        selkin_engine e;
         selkin_engine_init(&e, 7);
         e.frames_left = 5;
         e.prev_in = 12.5;
@@ -279,7 +277,7 @@ TEST(SelkinMessages, FieldWritesOfEachMessage) {
 }
 
 TEST(SelkinMessages, NewEngineIsIdleWithItsCount) {
-    t_selkin_engine e;
+    selkin_engine e;
     selkin_engine_init(&e, 4);
     EXPECT_EQ(fields_of(e), (Fields{4, 0, 0, 0, 0.0, 0.0}));
 }
@@ -405,7 +403,7 @@ TYPED_TEST(SelkinEngine, ChainResetRestartsTheCountWithoutWaiting) {
 // Counter values above 2^24 are rounded to float on output; the counter itself
 // stays exact.
 TEST(SelkinEngine32, CounterAbove2To24RoundsOnOutputOnly) {
-    t_selkin_engine e;
+    selkin_engine e;
     selkin_engine_init(&e, 0);
     selkin_engine_int(&e, 1);
     e.waiting = 0;          // counting
@@ -429,7 +427,7 @@ TEST(SelkinEngine32, LongRunsRoundEachCounterValue) {
     for (std::int64_t start : {std::int64_t{0}, std::int64_t{16777216 - 37}, std::int64_t{16777216},
                                std::int64_t{1} << 40, (std::int64_t{1} << 53) - 200}) {
         SCOPED_TRACE(start);
-        t_selkin_engine e;
+        selkin_engine e;
         selkin_engine_init(&e, 0);
         selkin_engine_int(&e, 1);
         e.waiting = 0;
@@ -449,7 +447,7 @@ TEST(SelkinEngine32, LongRunsRoundEachCounterValue) {
 // The 64-bit routine keeps it in double precision.
 TEST(SelkinEngine32, PrevInIsNarrowedToSinglePrecision) {
     for (int waiting : {0, 1}) {
-        t_selkin_engine e;
+        selkin_engine e;
         selkin_engine_init(&e, 0);
         e.waiting = waiting;
         e.frames_left = waiting; // Waiting, or Idle
@@ -460,7 +458,7 @@ TEST(SelkinEngine32, PrevInIsNarrowedToSinglePrecision) {
         run<float>(e, {0.5}, 1);
         EXPECT_EQ(e.prev_in.load(), waiting ? 0.5 : 1e300);
     }
-    t_selkin_engine e;
+    selkin_engine e;
     selkin_engine_init(&e, 0);
     e.prev_in = 0.1;
     run<double>(e, {0.5}, 1);
@@ -486,65 +484,14 @@ TYPED_TEST(SelkinEngine, EmptyBlockChangesNothingInAnyState) {
         const Fields before = fields_of(this->e);
         T in[1] = {static_cast<T>(-3)};
         T out[1] = {static_cast<T>(untouched)};
-        selkin_engine_block(&this->e, in, out, Count<T>{0});
-        selkin_engine_block(&this->e, in, out, Count<T>{-4});
+        selkin_engine_block(&this->e, in, out, block_length{0});
+        selkin_engine_block(&this->e, in, out, block_length{-4});
         EXPECT_EQ(out[0], static_cast<T>(untouched));
         EXPECT_EQ(fields_of(this->e), before);
     }
 }
 
 // ---- against the algorithm written out sample by sample ----
-
-// The engine as a straightforward per-sample state machine, without runs,
-// atomics or in-place care.
-template <class T> struct Reference {
-    std::int64_t repeat_count = 0, frames_left = 0, pass_through = 0, waiting = 0;
-    double prev_in = 0.0, counter = 0.0;
-
-    void stop() { frames_left = 0, pass_through = 0, waiting = 0; }
-    void arm(std::int64_t n) {
-        if (n <= 0) return stop();
-        repeat_count = n, frames_left = n, pass_through = 0, waiting = 1;
-    }
-    void bang() {
-        if (repeat_count <= 0) return stop();
-        frames_left = repeat_count, pass_through = 0, waiting = 1;
-    }
-
-    std::vector<T> block(const std::vector<T>& in) {
-        std::vector<T> out(in.size());
-        if (in.empty()) return out;
-        if (pass_through) return in;
-        T p = static_cast<T>(prev_in);
-        double c = counter;
-        bool counting = !waiting && frames_left > 0;
-        bool done = !waiting && !counting;
-        for (std::size_t k = 0; k < in.size(); ++k) {
-            const T v = in[k];
-            if (done) {
-                out[k] = -1;
-                continue;
-            }
-            if (waiting) {
-                if (p > v) {
-                    waiting = 0, c = 0, out[k] = static_cast<T>(c), c += 1, counting = true;
-                } else {
-                    out[k] = -1;
-                }
-                p = v;
-                continue;
-            }
-            if (p > v && --frames_left == 0) {
-                out[k] = marker<T>, p = v, done = true;
-                continue;
-            }
-            out[k] = static_cast<T>(c), c += 1, p = v;
-        }
-        prev_in = static_cast<double>(p);
-        counter = c;
-        return out;
-    }
-};
 
 // Inputs are ramps of up to `max_frame` samples, in blocks of up to
 // `max_block`: short frames put several boundaries in a block, long ones
@@ -553,9 +500,9 @@ template <class T>
 void compare_with_reference(const selkin_run_set& runs, std::uint32_t seed, bool in_place,
                             int max_frame, int max_block) {
     std::mt19937 rng(seed);
-    t_selkin_engine e;
+    selkin_engine e;
     selkin_engine_init(&e, 0);
-    Reference<T> ref;
+    selkin_reference<T> ref;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     // Input: ramps of random length with the odd repeat, NaN or jump.
     std::size_t frame = 1 + static_cast<std::size_t>(pick(max_frame)), pos = 0;
@@ -586,10 +533,10 @@ void compare_with_reference(const selkin_run_set& runs, std::uint32_t seed, bool
             selkin_engine_stop(&e), ref.stop();
             break;
         case 4:
-            selkin_engine_powerlock(&e), ref.pass_through = 1;
+            selkin_engine_powerlock(&e), ref.powerlock();
             break;
         case 5:
-            selkin_engine_chain_reset(&e), ref.prev_in = 0.0, ref.counter = 0.0;
+            selkin_engine_chain_reset(&e), ref.chain_reset();
             break;
         default:
             break;
@@ -600,7 +547,7 @@ void compare_with_reference(const selkin_run_set& runs, std::uint32_t seed, bool
         const std::vector<T> want = ref.block(in);
         std::vector<T> buf = in, out(in.size(), static_cast<T>(untouched));
         T* dst = in_place ? buf.data() : out.data();
-        selkin_engine_block_with(runs, &e, buf.data(), dst, static_cast<Count<T>>(in.size()));
+        selkin_engine_block_with(runs, &e, buf.data(), dst, static_cast<block_length>(in.size()));
         for (std::size_t i = 0; i < in.size(); ++i)
             ASSERT_TRUE(same_value(static_cast<double>(dst[i]), static_cast<double>(want[i])))
                 << "round " << round << " sample " << i << ": " << dst[i] << " vs " << want[i];
@@ -721,7 +668,7 @@ TEST(SelkinEngineWidths, FloatAndDoubleAgree) {
     }
     for (std::int64_t frames : {1, 2, 5, 20}) {
         for (std::size_t block : {1u, 16u, 64u, 100u}) {
-            t_selkin_engine a, b;
+            selkin_engine a, b;
             selkin_engine_init(&a, 0);
             selkin_engine_init(&b, 0);
             selkin_engine_int(&a, frames);
@@ -740,7 +687,7 @@ TEST(SelkinEngineWidths, FloatAndDoubleAgree) {
 // value the engine can produce, and a "stop" sent last is never lost to a
 // block that was running when it arrived.
 TEST(SelkinEngineThreads, MessagesDuringBlocks) {
-    t_selkin_engine e;
+    selkin_engine e;
     selkin_engine_init(&e, 3);
     std::atomic<bool> running{true};
     std::atomic<bool> bad_output{false};

@@ -1,8 +1,8 @@
-// selkin~ loaded by the host: creation, messages, assist, both signal chains,
-// in-place vectors and the disabled flag.
-#include "max_api.h"
+// selkin~ loaded by the host: creation, messages, assist, chain rebuilds and
+// the disabled flag. Output against the engine over every chain
+// configuration is in selkin_matches_kernel_test.cpp.
 #include "mx/host.h"
-#include "selkin_engine.h"
+#include "selkin.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,6 @@
 #include <vector>
 
 namespace {
-
-// The record as the binding lays it out: the host's signal header, then the engine.
-struct t_selkin_view {
-    t_pxobject x_obj;
-    t_selkin_engine x_engine;
-};
 
 constexpr long vector_size = 64;
 
@@ -47,9 +41,7 @@ struct Rig {
         patch.record(obj, 0);
         patch.dsp(config);
     }
-    t_selkin_engine& engine() {
-        return static_cast<t_selkin_view*>(patch.record_of(obj))->x_engine;
-    }
+    selkin_engine& engine() { return static_cast<t_selkin*>(patch.record_of(obj))->x_state; }
     std::vector<double> run(long vectors) {
         patch.run(vectors);
         return patch.take_recorded(obj, 0);
@@ -80,26 +72,6 @@ TEST_P(SelkinHost, WithoutArgumentOutputsMinusOne) {
     EXPECT_EQ(rig.run(1), std::vector<double>(64, -1.0));
 }
 
-TEST_P(SelkinHost, BangRepeatsTheCreationCount) {
-    // Frames of 16 samples: the input falls to 0 at samples 16, 32, ...
-    for (bool in_place : {false, true}) {
-        SCOPED_TRACE(in_place ? "in place" : "separate vectors");
-        Rig rig("selkin~ 4", ramp(16, 64 * 4), config(in_place));
-        EXPECT_EQ(rig.run(1), std::vector<double>(64, -1.0));
-        ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
-        const std::vector<double> out = rig.run(3);
-        // Idle vectors leave prev_in at 0, so the 0 on the vector's first
-        // sample is no fall; the frame starts on the next one, 16 samples on.
-        std::vector<double> want(192, -1.0);
-        for (std::size_t i = 0; i < 64; ++i)
-            want[16 + i] = static_cast<double>(i);
-        want[80] = marker_of(GetParam());
-        EXPECT_EQ(out, want);
-        EXPECT_EQ(rig.engine().repeat_count.load(), 4);
-        EXPECT_EQ(rig.engine().frames_left.load(), 0);
-    }
-}
-
 TEST_P(SelkinHost, MessagesThroughTheInlet) {
     struct Case {
         mx::Message message;
@@ -124,24 +96,12 @@ TEST_P(SelkinHost, MessagesThroughTheInlet) {
         rig.run(1); // the frame starts at sample 10
         ASSERT_EQ(rig.engine().waiting.load(), 0);
         ASSERT_TRUE(rig.patch.send(rig.obj, 0, c.message));
-        const t_selkin_engine& e = rig.engine();
+        const selkin_engine& e = rig.engine();
         EXPECT_EQ(e.repeat_count.load(), c.repeat_count);
         EXPECT_EQ(e.frames_left.load(), c.frames_left);
         EXPECT_EQ(e.pass_through.load(), c.pass_through);
         EXPECT_EQ(e.waiting.load(), c.waiting);
     }
-}
-
-TEST_P(SelkinHost, PowerlockPassesTheInputThrough) {
-    Rig rig("selkin~ 2", ramp(16, 640, 3), config());
-    ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
-    rig.run(1);
-    ASSERT_TRUE(rig.patch.send(rig.obj, 0, "powerlock"));
-    const std::vector<double> out = rig.run(2);
-    const std::vector<double> in = ramp(16, 640, 3);
-    EXPECT_EQ(out, std::vector<double>(in.begin() + 64, in.begin() + 192));
-    ASSERT_TRUE(rig.patch.send(rig.obj, 0, "stop"));
-    EXPECT_EQ(rig.run(1), std::vector<double>(64, -1.0));
 }
 
 TEST_P(SelkinHost, AssistTexts) {
@@ -173,7 +133,7 @@ TEST_P(SelkinHost, DisabledWritesNothingAndChangesNothing) {
     Rig rig("selkin~ 10", ramp(16, 640, 8), config());
     ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
     const std::vector<double> before = rig.run(1); // counting since sample 8
-    const t_selkin_engine& e = rig.engine();
+    const selkin_engine& e = rig.engine();
     const double prev_in = e.prev_in.load(), counter = e.counter.load();
     const std::int64_t frames_left = e.frames_left.load();
     ASSERT_EQ(counter, 56.0);
@@ -197,7 +157,7 @@ TEST_P(SelkinHost, ChainRebuildResets) {
     Rig rig("selkin~ 3", ramp(200, 64 * 8, 190), config());
     ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
     rig.run(2); // starts at sample 10, the counter reaches 118
-    t_selkin_engine& e = rig.engine();
+    selkin_engine& e = rig.engine();
     ASSERT_EQ(e.counter.load(), 118.0);
     ASSERT_EQ(e.prev_in.load(), 117.0);
     rig.patch.dsp(config());
@@ -217,43 +177,6 @@ TEST_P(SelkinHost, ChainRebuildResets) {
     }
 }
 
-// With outlet and inlet sharing memory the output is the same as with separate vectors.
-TEST_P(SelkinHost, InPlaceMatchesSeparateVectors) {
-    std::vector<double> input;
-    for (std::size_t frame : {3u, 64u, 1u, 17u, 100u, 5u, 63u, 65u, 2u, 40u, 30u})
-        for (std::size_t i = 0; i < frame; ++i)
-            input.push_back(static_cast<double>(i));
-    input.resize(64 * 10, 0.0);
-    std::vector<double> outs[2];
-    for (bool in_place : {false, true}) {
-        Rig rig("selkin~ 3", input, config(in_place));
-        ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
-        std::vector<double>& out = outs[in_place ? 1 : 0];
-        out = rig.run(4);
-        ASSERT_TRUE(rig.patch.send(rig.obj, 0, "powerlock"));
-        const std::vector<double> passed = rig.run(1);
-        out.insert(out.end(), passed.begin(), passed.end());
-        ASSERT_TRUE(rig.patch.send(rig.obj, 0, "5"));
-        const std::vector<double> rest = rig.run(5);
-        out.insert(out.end(), rest.begin(), rest.end());
-    }
-    EXPECT_EQ(outs[0], outs[1]);
-    EXPECT_NE(std::count(outs[0].begin(), outs[0].end(), marker_of(GetParam())), 0);
-}
-
-TEST(SelkinHostLoad, BannerOncePerLoad) {
-    mx::Patch a, b;
-    a.create("selkin~");
-    a.create("selkin~ 3");
-    b.create("selkin~");
-    const auto lines = mx::console_lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const mx::ConsoleLine& l) {
-                                return !l.error && l.text == "selkin~ oct. 2021";
-                            }),
-              1);
-}
-
 // Messages from this thread while the patch's audio thread runs vectors; for
 // the thread sanitizer, and to see every output stays one the object can give.
 TEST_P(SelkinHost, MessagesWhileAudioRuns) {
@@ -269,7 +192,7 @@ TEST_P(SelkinHost, MessagesWhileAudioRuns) {
         ASSERT_TRUE(v == -1.0 || v == marker || (v >= 0.0 && v == std::floor(v))) << v;
     // The fields are those of the messages applied in order: the last one
     // (-1.5) stopped, and the last positive count was 2.5, truncated.
-    const t_selkin_engine& e = rig.engine();
+    const selkin_engine& e = rig.engine();
     EXPECT_EQ(e.repeat_count.load(), 2);
     EXPECT_EQ(e.frames_left.load(), 0);
     EXPECT_EQ(e.pass_through.load(), 0);

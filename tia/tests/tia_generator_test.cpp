@@ -1,5 +1,6 @@
 // The step-by-step generator: lead-in, resampling positions, and every tone
 // control's gate and level source against a model built from the tone table.
+#include "tia_reference.h"
 #include "tia_sound.h"
 
 #include <gtest/gtest.h>

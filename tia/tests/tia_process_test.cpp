@@ -1,5 +1,6 @@
 // The jumping generator against the step-by-step reference, bit for bit:
 // the same samples and the same state after every call.
+#include "tia_reference.h"
 #include "tia_sound.h"
 
 #include <gtest/gtest.h>

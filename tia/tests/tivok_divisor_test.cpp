@@ -67,19 +67,31 @@ TEST(TivokDivisor, WholeSampleRatesGiveBase256) {
     }
 }
 
+// The two conversions inside the rule, each at the places where it decides.
 TEST(TivokDivisor, DefinedConversions) {
-    EXPECT_EQ(tivok_low32_of_whole(44100.9), 44100u);
-    EXPECT_EQ(tivok_low32_of_whole(-1.5), 0xFFFFFFFFu);
-    EXPECT_EQ(tivok_low32_of_whole(4294967296.0 * 3 + 7), 7u);
-    EXPECT_EQ(tivok_low32_of_whole(1e30), 0u); // whole multiple of 2^32
-    EXPECT_EQ(tivok_low32_of_whole(nan), 0u);
-    EXPECT_EQ(tivok_low32_of_whole(-inf), 0u);
-    EXPECT_EQ(tivok_int32_or_zero(2147483647.9), 2147483647);
-    EXPECT_EQ(tivok_int32_or_zero(2147483648.0), 0);
-    EXPECT_EQ(tivok_int32_or_zero(-2147483648.9), -2147483647 - 1);
-    EXPECT_EQ(tivok_int32_or_zero(-2147483649.0), 0);
-    EXPECT_EQ(tivok_int32_or_zero(-0.9), 0);
-    EXPECT_EQ(tivok_int32_or_zero(nan), 0);
+    const Case cases[] = {
+        // The sample rate's whole part: 44100.9 counts as 44100, so the base
+        // is trunc(44100 * 256 / 44100.9) = 255.
+        {44100.9, 1.0, 255},
+        // A negative rate's whole part in two's complement, shifted within 32
+        // bits: (2^32 - 44100) * 256 mod 2^32 = 2^32 - 11289600, divided by
+        // -44100 is -97135.5, truncated -97135, whose low 16 bits are 33937.
+        {-44100.0, 1.0, 33937},
+        // 0xFFFFFF00 / -1.5 is below the signed 32-bit range: 0.
+        {-1.5, 1.0, 0},
+        {4294967296.0 * 3 + 7, 1.0, 0},
+        {-inf, 1.0, 0},
+        // The product at the edges of the signed 32-bit range (256 * rate):
+        // 2147483647 is kept, -2147483649 is beyond it; -0.9 truncates to 0.
+        {44100, 2147483647.0 / 256, 65535},
+        {44100, -2147483649.0 / 256, 0},
+        {44100, -0.9 / 256, 0},
+        {44100, nan, 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(tivok_divisor(k.sample_rate, k.playback_rate), k.divisor)
+            << k.sample_rate << " Hz, rate " << k.playback_rate;
+    }
 }
 
 TEST(TivokDivisor, HostSampleRateDefault) {

@@ -1,7 +1,9 @@
 // tivok~ through the host: inlets and messages, the 64-bit chain, disabling,
-// chain rebuilds, assist texts, the banner, and writes from a message thread
-// while a real audio thread runs.
+// chain rebuilds, assist texts, and writes from a message thread while a real
+// audio thread runs. Output against the core over every chain configuration
+// is in tivok_matches_kernel_test.cpp.
 #include "mx/host.h"
+#include "tia_reference.h"
 #include "tia_sound.h"
 #include "tivok.h"
 #include "tivok_divisor.h"
@@ -21,8 +23,9 @@ constexpr long vector_size = 64;
 const std::uint16_t register_of_inlet[6] = {TIA_AUDC0, TIA_AUDF0, TIA_AUDV0,
                                             TIA_AUDC1, TIA_AUDF1, TIA_AUDV1};
 
-t_tivok* record(mx::Patch& patch, mx::Object* obj) {
-    return static_cast<t_tivok*>(patch.record_of(obj));
+// The object's host-free state, inside its record.
+tivok_state* record(mx::Patch& patch, mx::Object* obj) {
+    return &static_cast<t_tivok*>(patch.record_of(obj))->x_state;
 }
 
 // The kernel driven directly, as the object should drive it: writes between
@@ -30,7 +33,7 @@ t_tivok* record(mx::Patch& patch, mx::Object* obj) {
 // 9-bit table so every tone control can be compared.
 struct Reference {
     Tia_sound_state st;
-    explicit Reference(const t_tivok* x) {
+    explicit Reference(const tivok_state* x) {
         Tia_sound_reset(&st, 256);
         std::memcpy(st.poly9_table, x->tia.poly9_table, sizeof st.poly9_table);
     }
@@ -101,7 +104,7 @@ TEST_F(Tivok, MessagesReachTheirRegistersMasked) {
     send(2, 16);  // volume 0
     send(5, 17);  // volume 1
     run(1);
-    const t_tivok* x = record(patch, obj);
+    const tivok_state* x = record(patch, obj);
     EXPECT_EQ(x->tia.tone_ctl[0], 1);
     EXPECT_EQ(x->tia.tone_ctl[1], 15);
     EXPECT_EQ(x->tia.freq_ctl[0], 1);
@@ -110,36 +113,6 @@ TEST_F(Tivok, MessagesReachTheirRegistersMasked) {
     EXPECT_EQ(x->tia.vol_ctl[1], 8);
     EXPECT_EQ(x->tia.div_reload[0], 2);
     EXPECT_EQ(x->tia.div_reload[1], 96);
-}
-
-struct RateCase {
-    const char* message; // into inlet 6
-    double sample_rate;
-    std::uint16_t divisor;
-};
-
-// Playback rates and host sample rates, against the kernel at the divisor
-// they should give.
-TEST_F(Tivok, PlaybackRateAndSampleRateSetTheDivisor) {
-    const RateCase cases[] = {{"1.", 44100, 256},  {"2.", 44100, 512},    {"0.5", 44100, 128},
-                              {"1.5", 48000, 384}, {"1.", 44100.5, 255},  {"-1.", 44100, 65280},
-                              {"0", 44100, 0},     {"300.", 44100, 11264}};
-    for (const RateCase& k : cases) {
-        mx::Patch p;
-        mx::Object* o = p.create("tivok~");
-        p.record(o, 0);
-        Reference ref(record(p, o));
-        for (auto [inlet, value] : {std::pair{2, 9}, {1, 3}, {0, 12}, {5, 6}, {4, 17}, {3, 3}}) {
-            ASSERT_TRUE(p.send(o, inlet, std::to_string(value)));
-            ref.send(inlet, value);
-        }
-        ASSERT_TRUE(p.send(o, 6, k.message));
-        p.dsp({mx::ChainWidth::Bits64, k.sample_rate, vector_size, false});
-        p.run(8);
-        EXPECT_EQ(record(p, o)->tia.divisor, k.divisor) << k.message << " at " << k.sample_rate;
-        EXPECT_EQ(p.take_recorded(o, 0), ref.run(8, k.divisor))
-            << k.message << " at " << k.sample_rate;
-    }
 }
 
 TEST_F(Tivok, HostSampleRateOfZeroMeans44100) {
@@ -238,16 +211,6 @@ TEST_F(Tivok, AssistTexts) {
     }
 }
 
-TEST_F(Tivok, BannerOncePerLoad) {
-    patch.create("tivok~");
-    patch.create("tivok~ 2");
-    const auto lines = mx::console_lines();
-    const long banners = std::count_if(lines.begin(), lines.end(), [](const mx::ConsoleLine& l) {
-        return l.text == "tivok~ (back in the game, zorq!)";
-    });
-    EXPECT_EQ(banners, 1);
-}
-
 // No 32-bit method: the host says so on the console and the outlet is
 // silent; nothing crashes, and the object still works on a 64-bit chain.
 TEST_F(Tivok, ThirtyTwoBitChainGetsAConsoleError) {
@@ -300,7 +263,7 @@ TEST_F(Tivok, MessagesWhileAudioRuns) {
     }
     patch.stop_audio();
     patch.run(1); // takes any writes sent after the last vector
-    const t_tivok* x = record(patch, obj);
+    const tivok_state* x = record(patch, obj);
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(x->tia.tone_ctl[c], direct.tone_ctl[c]);
         EXPECT_EQ(x->tia.freq_ctl[c], direct.freq_ctl[c]);

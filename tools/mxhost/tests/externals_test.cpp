@@ -1,5 +1,6 @@
 // The project's externals through the runner, against their worked examples.
-// Each test skips while its external is not built.
+// Each test fails when its external is not built.
+#include "duvane_worked_example.h"
 #include "run_mxhost.h"
 
 #include <sndfile.h>
@@ -11,8 +12,7 @@
 
 namespace {
 
-#define REQUIRE_MODULE(name)                                                                       \
-    if (!module_built(name)) GTEST_SKIP() << name " is not built"
+#define REQUIRE_MODULE(name) ASSERT_TRUE(module_built(name))
 
 // An impulse for wav~: 1, then zeros.
 void write_impulse(const std::filesystem::path& path, int frames) {
@@ -32,13 +32,8 @@ void write_impulse(const std::filesystem::path& path, int frames) {
 TEST_F(MxhostTest, DuvaneWorkedExample) {
     REQUIRE_MODULE("duvane~");
     write_impulse(file("impulse.wav"), 64);
-    const double expected[4][4] = {
-        {0.002346553600017526, 0.01261049820566117, 0.026285959357116584, 0.04084679171081388},
-        {0.44409463105312946, 0.19701798838038168, 0.05907821685966992, -0.018924206854365654},
-        {0.0645762991997495, 0.09356605773979959, 0.10265098685013495, 0.10044150170491009},
-        {0.44644118465314697, 0.20962848658604286, 0.0853641762167865, 0.021922584856448227},
-    };
-    for (int mode = 0; mode < 4; ++mode) {
+    for (const duvane_worked_row& row : duvane_worked_example) {
+        const int mode = row.mode;
         MxhostResult r = run("new in wav~ impulse.wav\n"
                              "new f duvane~ 1000 0.5\n"
                              "connect in 0 f 0\n"
@@ -51,7 +46,7 @@ TEST_F(MxhostTest, DuvaneWorkedExample) {
         std::vector<double> out = read_txt("out.txt");
         ASSERT_EQ(out.size(), 64u);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(out[static_cast<std::size_t>(i)], expected[mode][i])
+            EXPECT_EQ(out[static_cast<std::size_t>(i)], row.out[i])
                 << "mode " << mode << " sample " << i;
     }
 }
@@ -157,8 +152,8 @@ TEST_F(MxhostTest, SelkinRepeatsThreeFrames) {
 
 namespace {
 
-// Every example in examples/ whose externals are built runs without an error.
-// The runner itself tells which classes each example makes.
+// Every example in examples/ runs without an error. The runner itself tells
+// which classes each example makes.
 TEST_F(MxhostTest, ExamplesRun) {
     const std::set<std::string> builtin = {"sig~", "sine~", "noise~", "ramp~", "wav~"};
     int ran = 0;
@@ -171,14 +166,18 @@ TEST_F(MxhostTest, ExamplesRun) {
         ASSERT_EQ(classes.status, 0) << entry.path() << ": " << classes.err;
         bool runnable = true;
         for (const std::string& cls : classes.out_lines())
-            if (!builtin.count(cls) && !module_built(cls)) runnable = false;
+            if (!builtin.count(cls)) {
+                const auto built = module_built(cls);
+                EXPECT_TRUE(built) << entry.path() << ": " << cls;
+                if (!built) runnable = false;
+            }
         if (!runnable) continue;
         MxhostResult r = run(script.str(), "-o renders");
         EXPECT_EQ(r.status, 0) << entry.path() << ": " << r.err;
         EXPECT_EQ(r.err, "") << entry.path();
         ++ran;
     }
-    if (ran == 0) GTEST_SKIP() << "no example has its externals built";
+    EXPECT_GT(ran, 0) << "no example in " << MXHOST_EXAMPLES_DIR;
 }
 
 } // namespace

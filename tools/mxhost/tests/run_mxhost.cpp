@@ -96,6 +96,8 @@ WavContents MxhostTest::read_wav(const std::string& name) const {
     return w;
 }
 
-bool MxhostTest::module_built(const std::string& class_name) {
-    return std::filesystem::exists(std::filesystem::path(MX_MODULE_DIR) / (class_name + ".so"));
+::testing::AssertionResult MxhostTest::module_built(const std::string& class_name) {
+    const auto path = std::filesystem::path(MX_MODULE_DIR) / (class_name + ".so");
+    if (std::filesystem::exists(path)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << class_name << " is not built (no " << path << ")";
 }

@@ -1,5 +1,6 @@
 // Runs the real mxhost binary on a script in a fresh folder of its own and
 // reads back what it wrote: exit status, standard output and error, files.
+// The one way the tests launch mxhost (library mxhost_test_support).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,12 +42,16 @@ class MxhostTest : public ::testing::Test {
     std::vector<double> read_txt(const std::string& name) const;
     WavContents read_wav(const std::string& name) const;
 
-    // Whether an external module is built (the end-to-end tests of each
-    // external skip until it is).
-    static bool module_built(const std::string& class_name);
+    // Whether an external's module is built; a test that needs it asserts
+    // this, so that a missing module fails the test rather than skipping it.
+    static ::testing::AssertionResult module_built(const std::string& class_name);
 
     std::filesystem::path dir_;
     // How mxhost's environment is set: by default MXHOST_PATH is the test
     // modules' folder (no host looks there unless told to).
     std::string env_ = "env MXHOST_PATH='" MX_TEST_MODULE_DIR "'";
 };
+
+// The same, for parameterised tests.
+template <class Param>
+class MxhostParamTest : public MxhostTest, public ::testing::WithParamInterface<Param> {};

@@ -140,7 +140,7 @@ TEST_F(MxhostTest, RefusedMessagesAreConsoleErrorsNotFatal) {
 
 TEST_F(MxhostTest, NonSignalObjectCannotBeDisabled) {
     MxhostResult r = run("new a mxprobe~\nnew m moirels\ndisable m\n");
-    if (!module_built("moirels")) GTEST_SKIP() << "moirels is not built";
+    ASSERT_TRUE(module_built("moirels"));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("patch.mxs:3: m (moirels) is not a signal object"), std::string::npos)
         << r.err;

@@ -1,13 +1,10 @@
 // The reference generator: one emulated step at a time, exactly as the chip
 // counts. Tia_process (tia_process.cpp) must give the same bits.
+#include "tia_reference.h"
+
 #include "tia_sequences.h"
-#include "tia_sound.h"
 
 namespace {
-
-using tia_seq::output_scale;
-using tia_seq::poly4_bit;
-using tia_seq::poly5_bit;
 
 // One divider event of a channel with tone control `tone` and volume `vol`:
 // advance the 5-bit position, reload the counter, then update the level if
@@ -19,7 +16,7 @@ inline void channel_event(Tia_sound_state* st, int c, std::uint8_t tone, std::ui
     st->div_count[c] = st->div_reload[c];
 
     if (tone & 2u) {
-        const bool open = (tone & 1u) ? !poly5_bit(p5) : Div31[p5] == 1;
+        const bool open = (tone & 1u) ? !Tia_poly5_bit(p5) : Div31[p5] == 1;
         if (!open) return;
     }
 
@@ -32,13 +29,13 @@ inline void channel_event(Tia_sound_state* st, int c, std::uint8_t tone, std::ui
             st->poly9_pos[c] = p9;
             st->out_level[c] = st->poly9_table[p9] == 1 ? vol : 0;
         } else { // 5-bit sequence
-            st->out_level[c] = poly5_bit(p5) ? 0 : vol;
+            st->out_level[c] = Tia_poly5_bit(p5) ? 0 : vol;
         }
     } else { // 4-bit sequence
         std::uint8_t p4 = static_cast<std::uint8_t>(st->poly4_pos[c] + 1u);
         if (p4 == 15) p4 = 0;
         st->poly4_pos[c] = p4;
-        st->out_level[c] = poly4_bit(p4) ? 0 : vol;
+        st->out_level[c] = Tia_poly4_bit(p4) ? 0 : vol;
     }
 }
 
@@ -67,7 +64,7 @@ void Tia_process_by_step(Tia_sound_state* st, double* out, std::uint16_t count) 
         acc = static_cast<std::uint16_t>(acc - 256u);
         if (acc <= 255) {
             out[written++] =
-                static_cast<double>(st->out_level[0] + st->out_level[1]) * output_scale;
+                static_cast<double>(st->out_level[0] + st->out_level[1]) * Tia_output_scale;
             acc = static_cast<std::uint16_t>(acc + divisor);
         }
     }
