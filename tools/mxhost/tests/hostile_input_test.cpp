@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST_F(MxhostTest, FolderAsScriptCannotBeRead) {
     std::filesystem::create_directory(file("folder.mxs"));
     MxhostResult r = run("", "", false, "folder.mxs");

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// A whole file's bytes (empty when it cannot be read).
+std::string slurp(const std::filesystem::path& p);
+
 struct MxhostResult {
     int status = -1;
     std::string out;

@@ -7,7 +7,6 @@
 #include <sndfile.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -256,8 +255,7 @@ TEST_F(MxhostTest, AFailedRecordCanBeRetriedAtATerminal) {
     const std::string command = "cd '" + dir_.string() + "' && script -qec '" +
                                 std::string(MXHOST_BIN) + " -' /dev/null < typed.txt > tty.txt";
     std::system(command.c_str()); // exits 1: the session had errors
-    std::ifstream in(file("tty.txt"));
-    const std::string tty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tty = slurp(file("tty.txt"));
     EXPECT_EQ(tty.find("already being recorded"), std::string::npos) << tty;
     EXPECT_NE(tty.find("stdin:3: "), std::string::npos) << tty;
 }
