@@ -5,12 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
+// The probe lives in the test modules' folder, which no host searches by default.
+std::vector<std::string> test_modules() {
+    return {MX_TEST_MODULE_DIR};
+}
+
 void BM_Dispatch(benchmark::State& state, const char* text) {
-    mx::Patch patch;
+    mx::Patch patch(test_modules());
     mx::Object* obj = patch.create("mxprobe~");
     const mx::Message m = mx::parse_message(text);
     for (auto _ : state)
@@ -60,7 +66,7 @@ void BM_ConnectSeriesBackward(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto patch_owner = std::make_unique<mx::Patch>();
+        auto patch_owner = std::make_unique<mx::Patch>(test_modules());
         mx::Patch& patch = *patch_owner;
         state.ResumeTiming();
         std::vector<mx::Object*> objects;
@@ -84,7 +90,7 @@ BENCHMARK(BM_ConnectSeriesBackward)
 
 void BM_BuildChainOfSeries(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
-    mx::Patch patch;
+    mx::Patch patch(test_modules());
     std::vector<mx::Object*> objects;
     for (int i = 0; i < n; ++i) {
         objects.push_back(patch.create("mxprobe~"));

@@ -1,3 +1,7 @@
+# Modules made only for the tests land apart from the product's, in a folder
+# that no host searches unless told to: only the tests pass it.
+set(MX_TEST_MODULE_DIR ${CMAKE_BINARY_DIR}/test-externals)
+
 # A module's file name is "<class>${MX_MODULE_SUFFIX}".
 if(WIN32)
   set(MX_MODULE_SUFFIX ".mxe64")
@@ -13,7 +17,8 @@ endif()
 #   Linux    "<name>.so", host operations from libmaxapi.so and libmaxaudio.so
 #   Windows  "<name>.mxe64", a DLL importing from MaxAPI.dll and MaxAudio.dll
 #   macOS    "<name>.mxo", a bundle (platform/macos/host_stubs.cmake)
-# Everything that differs between the systems is here, once.
+# Everything that differs between the systems is here, once. Modules made
+# only for the tests (TEST_ONLY) land in MX_TEST_MODULE_DIR.
 function(mx_add_external target)
   cmake_parse_arguments(EXT "TEST_ONLY" "CLASS;ENTRY" "SOURCES;LIBRARIES" ${ARGN})
   if(APPLE)
@@ -43,10 +48,14 @@ function(mx_add_external target)
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()
   endif()
+  set(dir ${MX_MODULE_DIR})
+  if(EXT_TEST_ONLY)
+    set(dir ${MX_TEST_MODULE_DIR})
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX "" OUTPUT_NAME "${EXT_CLASS}" SUFFIX "${MX_MODULE_SUFFIX}"
-    LIBRARY_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
-    RUNTIME_OUTPUT_DIRECTORY ${MX_MODULE_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LINK_DEPENDS ${script})
   if(NOT EXT_TEST_ONLY)
@@ -67,6 +76,7 @@ function(mx_add_test target)
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBRARIES})
   target_compile_definitions(${target} PRIVATE MX_MODULE_DIR="${MX_MODULE_DIR}"
+                                               MX_TEST_MODULE_DIR="${MX_TEST_MODULE_DIR}"
                                                MX_MODULE_SUFFIX="${MX_MODULE_SUFFIX}")
   if(T_MODULES)
     add_dependencies(${target} ${T_MODULES})

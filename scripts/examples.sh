@@ -19,11 +19,12 @@ out=$(cd "$out" && pwd)
 status=0
 for script in "$root"/examples/*.mxs; do
   name=$(basename "$script" .mxs)
+  # The runner names the classes and files a script uses; any name may hold spaces.
   missing=""
-  for class in $(awk '$1 == "new" { print $3 }' "$script" | sort -u); do
+  while IFS= read -r class; do
     case "$builtins" in *" $class "*) continue ;; esac
     [ -f "$modules/$class.so" ] || missing+=" $class"
-  done
+  done < <("$mxhost" --list-classes "$script")
   if [ -n "$missing" ]; then
     echo "$name: skipped, external not built yet:$missing"
     continue
@@ -35,14 +36,16 @@ for script in "$root"/examples/*.mxs; do
     continue
   fi
   echo "$name: $out/$name.log (printed output)"
-  for wav in $(awk '$1 == "record" && tolower($4) ~ /\.wav$/ { print $4 }' "$script"); do
-    png="${wav%.*}.png"
-    sox "$out/$wav" -n spectrogram -t "$name: $wav" -o "$out/$png" 2>/dev/null
-    echo "$name: $out/$wav and $out/$png (spectrogram)"
-  done
-  for txt in $(awk '$1 == "record" && tolower($4) ~ /\.txt$/ { print $4 }' "$script"); do
-    echo "$name: $out/$txt (samples, one a line)"
-  done
+  while IFS= read -r file; do
+    case "${file,,}" in
+      *.wav)
+        png="${file%.*}.png"
+        sox "$out/$file" -n spectrogram -t "$name: $file" -o "$out/$png" 2>/dev/null
+        echo "$name: $out/$file and $out/$png (spectrogram)"
+        ;;
+      *.txt) echo "$name: $out/$file (samples, one a line)" ;;
+    esac
+  done < <("$mxhost" --list-recordings "$script")
   sed "s/^mxhost: /$name: /" "$out/$name.err"
   rm -f "$out/$name.err"
 done

@@ -173,11 +173,7 @@ class DuvaneMatchesKernel : public ::testing::TestWithParam<Chain> {};
 
 TEST_P(DuvaneMatchesKernel, EveryCaseBitForBit) {
     const Chain chain = GetParam();
-    mx::ChainConfig config;
-    config.width = chain.width;
-    config.sample_rate = sample_rate;
-    config.vector_size = chain.vector_size;
-    config.in_place = chain.in_place;
+    const mx::ChainConfig config = chain.config(sample_rate);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<double> want =

@@ -27,10 +27,49 @@ std::vector<std::unique_ptr<t_class>>& all_classes() {
     return classes;
 }
 
-// Message cords can form loops; the host stops a runaway chain of deliveries
-// instead of overflowing the stack.
+// Message cords can form loops. The host stops a runaway cascade instead of
+// overflowing the stack (too deep) or running for ever (too wide: an outlet
+// with two cords back into its own object doubles the work at every level).
+// Both bounds count from a top-level outlet call, such as one a sent message
+// causes; once either is hit, nothing more is delivered until that call ends.
 constexpr int max_delivery_depth = 256;
+constexpr long max_deliveries_per_cascade = 1'000'000;
 thread_local int g_delivery_depth = 0;
+thread_local long g_cascade_deliveries = 0;
+thread_local bool g_cascade_stopped = false;
+// The object whose outlet delivers at each depth, to tell a loop from a long chain.
+thread_local const mx::Object* g_delivering[max_delivery_depth];
+
+bool on_delivery_stack(const mx::Object* owner) {
+    for (int d = 0; d < g_delivery_depth; ++d)
+        if (g_delivering[d] == owner) return true;
+    return false;
+}
+
+// Whether this outlet call may deliver; posts one console error for the
+// cascade when it may not.
+bool delivery_allowed(const rt::Outlet& out) {
+    if (g_delivery_depth == 0) {
+        g_cascade_deliveries = 0;
+        g_cascade_stopped = false;
+    }
+    if (g_cascade_stopped) return false;
+    std::string why;
+    if (g_delivery_depth >= max_delivery_depth)
+        why = on_delivery_stack(out.owner)
+                  ? "stack overflow: a loop of message cords was stopped after " +
+                        std::to_string(max_delivery_depth) + " nested deliveries"
+                  : "stack overflow: a chain of message cords more than " +
+                        std::to_string(max_delivery_depth) + " deep was stopped";
+    else if (++g_cascade_deliveries > max_deliveries_per_cascade)
+        why = std::string(on_delivery_stack(out.owner) ? "a loop" : "a cascade") +
+              " of message cords was stopped after " + std::to_string(max_deliveries_per_cascade) +
+              " deliveries from one message";
+    if (why.empty()) return true;
+    g_cascade_stopped = true;
+    rt::console_error(out.owner, why);
+    return false;
+}
 
 // One message buffer per delivery depth, kept from call to call: an outlet
 // call builds its message without touching the heap once the buffers have
@@ -68,10 +107,8 @@ void set_atom(mx::Atom& out, const t_atom& a) {
 void deliver(void* outlet, const char* selector, short argc, const t_atom* argv) {
     auto* out = static_cast<rt::Outlet*>(outlet);
     if (!out || out->signal) return; // a signal outlet's cords carry vectors, not messages
-    if (g_delivery_depth >= max_delivery_depth) {
-        rt::console_error(out->owner, "stack overflow: a loop of message cords was stopped");
-        return;
-    }
+    if (!delivery_allowed(*out)) return;
+    g_delivering[g_delivery_depth] = out->owner;
     MessageBuffer& buffer = message_buffer(g_delivery_depth);
     mx::Message& m = buffer.message;
     if (buffer.selector_source != selector) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -27,9 +28,15 @@ Symbols& symbols() {
     return s;
 }
 
+// The console keeps only the latest lines, each cut to a length, so a long
+// session that posts without end stays in the same memory; a sink sees every
+// line whole.
+constexpr std::size_t console_history_lines = 10000;
+constexpr std::size_t console_history_line_bytes = 1024;
+
 struct Console {
     std::mutex lock;
-    std::vector<ConsoleLine> lines;
+    std::deque<ConsoleLine> lines;
     std::function<void(const ConsoleLine&)> sink;
 };
 Console& console() {
@@ -49,7 +56,7 @@ thread_local Object* g_last_allocated = nullptr;
 
 std::vector<ConsoleLine> console_lines() {
     std::lock_guard<std::mutex> hold(console().lock);
-    return console().lines;
+    return {console().lines.begin(), console().lines.end()};
 }
 
 void console_clear() {
@@ -99,8 +106,15 @@ const MethodEntry* Class::find(t_symbol* selector) const {
 
 void console_post(bool error, std::string text) {
     std::lock_guard<std::mutex> hold(console().lock);
-    console().lines.push_back({error, std::move(text)});
-    if (console().sink) console().sink(console().lines.back());
+    ConsoleLine line{error, std::move(text)};
+    if (console().sink) console().sink(line);
+    if (line.text.size() > console_history_line_bytes) {
+        line.text.resize(console_history_line_bytes);
+        line.text += "...";
+    }
+    auto& lines = console().lines;
+    if (lines.size() == console_history_lines) lines.pop_front();
+    lines.push_back(std::move(line));
 }
 
 void console_postv(t_object* x, const char* format, va_list args) {

@@ -2,6 +2,7 @@
 // counts, both widths, in-place vectors, vector sizes, errors.
 #include "mx/host.h"
 #include "probe.h"
+#include "test_path.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ class ChainThroughProbes : public ::testing::TestWithParam<ChainCase> {};
 // fed what a gives, summed with the cord).
 TEST_P(ChainThroughProbes, SamplesFollowTheCords) {
     const ChainCase c = GetParam();
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* b = patch.create("mxprobe~");
     mx::Object* a = patch.create("mxprobe~");
     patch.connect(a, signal_outlet, b, 0);
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ChainThroughProbes,
                          });
 
 TEST(Chain, CordErrorsAreRefused) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* a = patch.create("mxprobe~", "a");
     mx::Object* b = patch.create("mxprobe~", "b");
     mx::Object* c = patch.create("mxprobe~"); // unnamed: called by its class
@@ -125,7 +126,7 @@ TEST(Chain, CordErrorsAreRefused) {
 
 TEST(Chain, DisabledObjectsLeaveTheirOutputAlone) {
     for (auto width : {mx::ChainWidth::Bits32, mx::ChainWidth::Bits64}) {
-        mx::Patch patch;
+        mx::Patch patch{test_search_path()};
         mx::Object* a = patch.create("mxprobe~");
         patch.feed(a, 0, std::vector<double>(64, 1.0));
         patch.record(a, signal_outlet);
@@ -171,7 +172,7 @@ TEST(Chain, AddingToAChainWithoutDspAdd64IsReported) {
 }
 
 TEST(Chain, SampleRateReachesSysGetsr) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     patch.create("mxprobe~");
     patch.dsp({mx::ChainWidth::Bits64, 96000.0, 64, false});
     EXPECT_EQ(sys_getsr(), 96000.0f);
@@ -186,7 +187,7 @@ namespace {
 // Messages from this thread while the patch's audio thread runs vectors: the
 // last message wins, and the object's output follows it (run under TSan too).
 TEST(AudioThread, MessagesArriveWhileVectorsRun) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* a = patch.create("mxprobe~");
     patch.feed(a, 0, std::vector<double>(1 << 20, 1.0));
     patch.dsp({mx::ChainWidth::Bits64, 44100.0, 16, false});
@@ -213,7 +214,7 @@ TEST(Chain, LongSeriesAndTheCycleThatClosesIt) {
     enum class Order { Forward, Backward, Middle };
     for (Order order : {Order::Forward, Order::Backward, Order::Middle}) {
         SCOPED_TRACE(static_cast<int>(order));
-        mx::Patch patch;
+        mx::Patch patch{test_search_path()};
         std::vector<mx::Object*> objects;
         for (int i = 0; i < length; ++i)
             objects.push_back(patch.create("mxprobe~"));

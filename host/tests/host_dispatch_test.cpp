@@ -2,6 +2,7 @@
 // refusals, outlets and assist.
 #include "mx/host.h"
 #include "probe.h"
+#include "test_path.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
 class Dispatch : public ::testing::Test {
   protected:
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     mx::Object* obj = patch.create("mxprobe~");
     t_probe* rec() { return static_cast<t_probe*>(patch.record_of(obj)); }
 
@@ -125,6 +128,86 @@ TEST_F(Dispatch, ALoopOfMessageCordsIsStopped) {
     EXPECT_EQ(rec()->calls, 257); // the first call and 256 nested deliveries
 }
 
+// Two paths from the probe back into itself double the deliveries at every
+// level: the first time the loop is too deep, the whole cascade stops, with
+// one console error, and the next message is delivered as usual.
+TEST_F(Dispatch, ALoopThatFansOutIsStoppedOnce) {
+    mx::Object* left = patch.create("mxprobe~");
+    mx::Object* right = patch.create("mxprobe~");
+    patch.connect(obj, 0, left, 0);
+    patch.connect(obj, 0, right, 0);
+    patch.connect(left, 0, obj, 0);
+    patch.connect(right, 0, obj, 0);
+    mx::console_clear();
+    patch.send(obj, 0, "echo 1");
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].error);
+    EXPECT_EQ(lines[0].text, "mxprobe~: stack overflow: a loop of message cords was stopped "
+                             "after 256 nested deliveries");
+    // The calls still under way when it stopped each end at once.
+    auto calls = [&](mx::Object* o) { return static_cast<t_probe*>(patch.record_of(o))->calls; };
+    EXPECT_LE(calls(obj) + calls(left) + calls(right), 2 * 257);
+
+    mx::Object* fresh = patch.create("mxprobe~");
+    patch.connect(fresh, 0, left, 3);
+    mx::console_clear();
+    ASSERT_TRUE(patch.send(fresh, 0, "bang"));
+    EXPECT_TRUE(mx::console_lines().empty());
+    EXPECT_EQ(static_cast<t_probe*>(patch.record_of(left))->last_long, 1);
+}
+
+// Twenty levels of two probes, each cord into both of the next level: 2^21
+// deliveries from one message, no loop and never deep. The total stops it.
+TEST_F(Dispatch, AWideCascadeIsStoppedByItsTotal) {
+    std::vector<mx::Object*> level{obj};
+    for (int depth = 0; depth < 20; ++depth) {
+        std::vector<mx::Object*> next{patch.create("mxprobe~"), patch.create("mxprobe~")};
+        for (mx::Object* from : level)
+            for (mx::Object* to : next)
+                patch.connect(from, 0, to, 0);
+        level = next;
+    }
+    mx::console_clear();
+    patch.send(obj, 0, "echo 1");
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "mxprobe~: a cascade of message cords was stopped after 1000000 "
+                             "deliveries from one message");
+}
+
+// A long chain without a loop is stopped by its depth and not called a loop.
+TEST_F(Dispatch, ADeepChainIsNotCalledALoop) {
+    mx::Object* previous = obj;
+    for (int i = 0; i < 300; ++i) {
+        mx::Object* next = patch.create("mxprobe~");
+        patch.connect(previous, 0, next, 0);
+        previous = next;
+    }
+    mx::console_clear();
+    patch.send(obj, 0, "echo 1");
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text,
+              "mxprobe~: stack overflow: a chain of message cords more than 256 deep was stopped");
+}
+
+// However much is posted, the console keeps the latest 10,000 lines, each
+// at most 1024 bytes long.
+TEST_F(Dispatch, ConsoleHistoryStaysBounded) {
+    for (int i = 0; i < 25000; ++i)
+        patch.send(obj, 0, "nosuch" + std::to_string(i));
+    auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 10000u);
+    EXPECT_EQ(lines.front().text, "mxprobe~: no method for \"nosuch15000\"");
+    EXPECT_EQ(lines.back().text, "mxprobe~: no method for \"nosuch24999\"");
+    // A huge line is kept cut short (a sink would see it whole).
+    patch.send(obj, 0, std::string(100000, 'x'));
+    const std::string kept = mx::console_lines().back().text;
+    EXPECT_EQ(kept.size(), 1024u + 3u);
+    EXPECT_EQ(kept.substr(kept.size() - 6), "xxx...");
+}
+
 TEST_F(Dispatch, AssistWritesOnlyWhatTheObjectWrites) {
     auto in0 = patch.assist(obj, ASSIST_INLET, 0);
     EXPECT_TRUE(in0.written);
@@ -134,7 +217,7 @@ TEST_F(Dispatch, AssistWritesOnlyWhatTheObjectWrites) {
 }
 
 TEST(Create, CreationArgumentsConvertAndRefusalsThrow) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     auto* made = patch.create("mxprobe~ 2.9");
     EXPECT_EQ(static_cast<t_probe*>(patch.record_of(made))->created_with, 2);
     // A constructor that returns none makes no object.

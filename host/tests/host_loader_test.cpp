@@ -1,5 +1,6 @@
 // Module loading by class name, and its errors.
 #include "mx/host.h"
+#include "test_path.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace {
 
 std::string error_of(const char* box) {
-    mx::Patch patch;
+    mx::Patch patch{test_search_path()};
     try {
         patch.create(box);
     } catch (const mx::HostError& e) {
@@ -63,9 +64,25 @@ TEST(Loader, FileThatIsNoModule) {
 TEST(Loader, SearchPathIsHonoured) {
     mx::Patch nowhere({"/nonexistent-folder"});
     EXPECT_THROW(nowhere.create("mxsearched"), mx::HostError);
-    mx::Patch build({"/nonexistent-folder", MX_MODULE_DIR});
+    mx::Patch build({"/nonexistent-folder", MX_TEST_MODULE_DIR});
     EXPECT_NO_THROW(build.create("mxsearched"));
     EXPECT_NO_THROW(nowhere.create("mxsearched")); // loaded now
+}
+
+// The test modules are not where every host looks: only the tests find them.
+TEST(Loader, TestModulesAreNotOnTheDefaultPath) {
+    mx::Patch product;
+    for (const char* test_only : {"mxnoentry", "mxwrongclass"}) {
+        SCOPED_TRACE(test_only);
+        try {
+            product.create(test_only);
+            ADD_FAILURE() << "made";
+        } catch (const mx::HostError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("no external \"") + test_only),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 } // namespace

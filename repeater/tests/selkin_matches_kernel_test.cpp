@@ -121,10 +121,7 @@ class SelkinMatchesKernel : public ::testing::TestWithParam<Chain> {};
 
 TEST_P(SelkinMatchesKernel, EveryCaseBitForBit) {
     const Chain chain = GetParam();
-    mx::ChainConfig config;
-    config.width = chain.width;
-    config.vector_size = chain.vector_size;
-    config.in_place = chain.in_place;
+    const mx::ChainConfig config = chain.config();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<double> want =

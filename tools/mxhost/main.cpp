@@ -1,6 +1,8 @@
 // mxhost: runs a patch script headless, faster than real time. Recordings go
 // to WAV or text files; console lines, printed messages and assist texts to
 // standard output; script errors to standard error as SCRIPT:LINE: text.
+// --check makes the objects and cords only; --list-classes and
+// --list-recordings read the script and print what it names, for tools.
 #include "builtins/builtins.h"
 #include "options.h"
 #include "script.h"
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -23,22 +26,37 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (options->show_version) {
+        std::fputs(mxhost::version_text, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+
     bool from_stdin = options->script == "-";
     std::ifstream file;
     if (!from_stdin) {
-        file.open(options->script);
-        if (!file) {
+        // A folder opens as a file does but reads as if empty: refuse it first.
+        std::error_code ec;
+        if (!std::filesystem::is_directory(options->script, ec)) file.open(options->script);
+        if (!file.is_open() || !file) {
             std::fprintf(stderr, "mxhost: cannot read %s\n", options->script.c_str());
             return 2;
         }
+    } else {
+        struct stat in {};
+        if (fstat(STDIN_FILENO, &in) == 0 && S_ISDIR(in.st_mode)) {
+            std::fputs("mxhost: cannot read standard input: it is a folder\n", stderr);
+            return 2;
+        }
     }
+    std::istream& in = from_stdin ? std::cin : static_cast<std::istream&>(file);
+    if (!options->list.empty()) return mxhost::list_script(in, options->list);
 
     // Objects read the host's sample rate when they are made, before any chain.
     mx::set_host_sample_rate(options->chain.sample_rate);
     mx::console_set_sink([](const mx::ConsoleLine& line) {
         std::string text =
             "console: " + std::string(line.error ? "error: " : "") + line.text + "\n";
-        std::fputs(text.c_str(), stdout);
+        std::fwrite(text.data(), 1, text.size(), stdout);
     });
     mxhost::builtins_setup();
     if (!from_stdin)
@@ -49,13 +67,15 @@ int main(int argc, char** argv) {
         mxhost::Runner runner(*options);
         // Typed at a terminal, a wrong line is reported and the session goes on.
         bool interactive = from_stdin && isatty(STDIN_FILENO);
-        std::istream& in = from_stdin ? std::cin : static_cast<std::istream&>(file);
         status =
             mxhost::run_script(in, from_stdin ? "stdin" : options->script, runner, interactive);
         std::fflush(stdout);
         if (options->stats) std::fprintf(stderr, "mxhost: %s\n", runner.stats().c_str());
     }
-    std::fflush(stdout);
     mx::console_set_sink({});
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) {
+        std::fputs("mxhost: cannot write standard output\n", stderr);
+        status = 1;
+    }
     return status;
 }

@@ -10,7 +10,9 @@ namespace mxhost {
 
 const char* const usage_text =
     "usage: mxhost [--samplerate HZ] [--vectorsize N] [--chain 32|64] [--inplace]\n"
-    "              [-o OUTDIR] [-p DIR]... [--stats] SCRIPT.mxs\n"
+    "              [-o OUTDIR] [-p DIR]... [--stats] [--check] SCRIPT.mxs\n"
+    "       mxhost --list-classes | --list-recordings SCRIPT.mxs\n"
+    "       mxhost --version\n"
     "Runs a patch script headless. SCRIPT - reads the script from standard input.\n"
     "  --samplerate HZ  sample rate (default 44100)\n"
     "  --vectorsize N   samples per signal vector, 1 to 4096 (default 64)\n"
@@ -18,7 +20,13 @@ const char* const usage_text =
     "  --inplace        each object's outlet shares memory with its inlet\n"
     "  -o OUTDIR        folder for recordings with relative names (default .)\n"
     "  -p DIR           also look for externals in DIR (as does MXHOST_PATH=DIR:DIR)\n"
-    "  --stats          at the end, tell how much faster than real time it rendered\n";
+    "  --stats          at the end, tell how much faster than real time it rendered\n"
+    "  --check          only make the objects and cords: build, run, send, record nothing\n"
+    "  --list-classes   print the class of each object the script makes, once each\n"
+    "  --list-recordings  print the file of each record line, once each\n"
+    "  --version        print the version and exit\n";
+
+const char* const version_text = "mxhost " MXHOST_VERSION "\n";
 
 namespace {
 
@@ -27,8 +35,10 @@ bool parse_long(std::string_view text, long& out) {
     return ec == std::errc() && ptr == text.data() + text.size();
 }
 
+// A decimal number ("44100", "22050.5", "4.41e4"): no hexadecimal, no "inf".
 bool parse_double(const std::string& text, double& out) {
-    if (text.empty()) return false;
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+        return false;
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size() && std::isfinite(out);
@@ -76,6 +86,15 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
         if (arg == "-h" || arg == "--help") {
             error.clear();
             return std::nullopt;
+        } else if (arg == "--version") {
+            o.show_version = true;
+            return o;
+        } else if (arg == "--check") {
+            o.check_only = true;
+        } else if (arg == "--list-classes") {
+            o.list = "new";
+        } else if (arg == "--list-recordings") {
+            o.list = "record";
         } else if (arg == "--inplace") {
             o.chain.in_place = true;
         } else if (arg == "--stats") {
@@ -110,6 +129,10 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
             have_script = true;
         }
         if (!error.empty()) return std::nullopt;
+    }
+    if (o.check_only && !o.list.empty()) {
+        error = "--check does not go with --list-classes or --list-recordings";
+        return std::nullopt;
     }
     if (!have_script) {
         error = "no script given";

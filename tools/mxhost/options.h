@@ -15,12 +15,16 @@ struct Options {
     std::vector<std::string> search_path; // -p dirs, then MXHOST_PATH, then the build's folder
     std::string script;                   // a file, or "-" for standard input
     bool stats = false;                   // report the rendering speed at the end
+    bool check_only = false;              // make objects and cords, nothing more
+    std::string list;                     // "new" (classes) or "record" (files): only list them
+    bool show_version = false;            // only print the version
 };
 
 // Parses argv. On a usage error returns nullopt and sets `error`; for --help
-// returns nullopt with `error` empty.
+// returns nullopt with `error` empty; for --version, options with show_version.
 std::optional<Options> parse_options(int argc, char** argv, std::string& error);
 
 extern const char* const usage_text;
+extern const char* const version_text;
 
 } // namespace mxhost

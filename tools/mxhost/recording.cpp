@@ -42,13 +42,21 @@ class WavFile final : public RecordingFile {
     ~WavFile() override { sf_close(file_); }
 
     void write(std::span<const double> samples) override {
-        auto n = static_cast<sf_count_t>(samples.size());
+        std::uint64_t room = wav_frames_that_fit(written_, samples.size());
+        auto n = static_cast<sf_count_t>(room);
         if (sf_write_double(file_, samples.data(), n) != n)
             throw RecordingError("cannot write " + path() + ": " + sf_strerror(file_));
+        written_ += room;
+        if (room < samples.size())
+            throw RecordingError(path() + " is full: a WAV file holds " +
+                                 std::to_string(wav_record_max_frames) +
+                                 " samples at most (its sizes are 32-bit); record into a .txt "
+                                 "file or run for a shorter time");
     }
 
   private:
     SNDFILE* file_ = nullptr;
+    std::uint64_t written_ = 0; // frames
 };
 
 #endif
@@ -73,6 +81,11 @@ class TextFile final : public RecordingFile {
 };
 
 } // namespace
+
+std::uint64_t wav_frames_that_fit(std::uint64_t written, std::uint64_t wanted) {
+    if (written >= wav_record_max_frames) return 0;
+    return std::min(wanted, wav_record_max_frames - written);
+}
 
 bool recording_extension_known(const std::string& path) {
     std::string ext = lower_extension(path);

@@ -2,9 +2,11 @@
 // rate (through libsndfile), or text with one value per line in full
 // precision. Samples reach the disk after every run chunk, and a WAV header
 // is brought up to date with every write, so a file is valid at any moment,
-// also after an error stops the script.
+// also after an error stops the script. A WAV recording stops with an error
+// when it is full (wav_record_max_frames), its data whole up to there.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -29,6 +31,14 @@ class RecordingFile {
   private:
     std::string path_;
 };
+
+// A WAV file's sizes are 32-bit: its data, 4 bytes a sample, stays under
+// 4 GiB with room for the header chunks libsndfile writes.
+constexpr std::uint64_t wav_record_max_frames = (std::uint64_t{1} << 30) - 2048;
+
+// How many of `wanted` more samples a WAV file that holds `written` takes.
+// A recording that reaches the limit keeps what fits and stops with an error.
+std::uint64_t wav_frames_that_fit(std::uint64_t written, std::uint64_t wanted);
 
 // Opens `path` for writing by its extension, ".wav" or ".txt" (any case).
 // Throws RecordingError naming what is wrong.

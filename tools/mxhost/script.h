@@ -10,7 +10,8 @@
 //   dsp                           (re)builds the signal chain now
 //   run DURATION                  2s, 500ms, 1024 (samples) or 10v (vectors)
 //
-// "#" starts a comment.
+// "#" starts a comment. Lines end in "\n", "\r\n" or "\r"; a byte-order
+// mark before the first is skipped.
 #pragma once
 
 #include "options.h"
@@ -72,6 +73,7 @@ class Runner {
     std::string describe(const std::string& name) const; // "f (duvane~)"
     int outlet_of(const std::string& name, const std::string& text) const;
     int inlet_of(const std::string& name, const std::string& text) const;
+    bool check_skips(const Words& w) const;
     std::string path_in_out_dir(const std::string& name) const;
     void require_sounding(const mx::ChainReport& report) const;
     void write_recordings();
@@ -89,5 +91,10 @@ class Runner {
 // "NAME:LINE: what is wrong"; the first one ends the script unless
 // `keep_going` (an interactive session). Returns the exit status.
 int run_script(std::istream& in, const std::string& name, Runner& runner, bool keep_going);
+
+// Prints, once each in the order they first appear, the class of every "new"
+// line (command "new") or the file of every "record" line (command "record").
+// Reads lines as run_script does; carries nothing out. Returns the exit status.
+int list_script(std::istream& in, const std::string& command);
 
 } // namespace mxhost

@@ -58,7 +58,8 @@ struct ConsoleLine {
     bool error = false;
     std::string text; // "duvane~: expected number for param 1 (frequency)", or a banner
 };
-// Every console line posted in this process, in order.
+// The latest 10,000 console lines posted in this process, in order, each
+// cut to 1024 bytes (and "...").
 std::vector<ConsoleLine> console_lines();
 void console_clear();
 // Also hands each new line to `sink` as it is posted (pass {} to stop).

@@ -5,6 +5,7 @@
 // other module present.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace mxhost {
@@ -14,6 +15,10 @@ void sine_setup();  // sine~ HZ [AMPLITUDE [OFFSET]]
 void noise_setup(); // noise~ [SEED [AMPLITUDE]]
 void ramp_setup();  // ramp~ LENGTH
 void wav_setup();   // wav~ FILE
+
+// wav~ holds its file in memory as one channel of doubles: 8 bytes a frame.
+// Longer files are refused (2^25 frames: 256 MiB, about 12 minutes at 44100 Hz).
+constexpr std::int64_t wav_play_max_frames = std::int64_t{1} << 25;
 
 // Registers every built-in class; call once, before the first box is made.
 void builtins_setup();

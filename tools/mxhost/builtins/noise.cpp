@@ -6,7 +6,7 @@
 // would only ever give zeros. The same seed gives the same samples on both
 // chains and at every vector size.
 #include "builtins.h"
-#include "max_api.h"
+#include "source.h"
 
 #include <cstdint>
 
@@ -20,18 +20,6 @@ struct t_noise {
     double amplitude;
 };
 
-t_noise* noise_new(t_symbol*, long argc, t_atom* argv) {
-    auto* x = static_cast<t_noise*>(object_alloc(noise_class));
-    if (!x) return nullptr;
-    z_dsp_setup(&x->x_obj, 0);
-    outlet_new(x, "signal");
-    t_atom_long seed = argc > 0 ? atom_getlong(argv) : 0;
-    x->state = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seed));
-    if (x->state == 0) x->state = 1;
-    x->amplitude = argc > 1 ? atom_getfloat(argv + 1) : 1.0;
-    return x;
-}
-
 template <class Sample> void noise_fill(t_noise* x, Sample* out, long n) {
     std::uint32_t s = x->state;
     for (long i = 0; i < n; ++i) {
@@ -43,34 +31,24 @@ template <class Sample> void noise_fill(t_noise* x, Sample* out, long n) {
     x->state = s;
 }
 
-t_int* noise_perform(t_int* w) {
-    auto* x = reinterpret_cast<t_noise*>(w[1]);
-    if (!x->x_obj.z_disabled)
-        noise_fill(x, reinterpret_cast<t_sample*>(w[2]), static_cast<long>(w[3]));
-    return w + 4;
-}
+using NoiseSource = mxhost::Source<t_noise, noise_fill<t_sample>, noise_fill<double>>;
 
-void noise_perform64(t_noise* x, t_object*, double**, long, double** outs, long, long frames, long,
-                     void*) {
-    if (!x->x_obj.z_disabled) noise_fill(x, outs[0], frames);
-}
-
-void noise_dsp(t_noise* x, t_signal** sp, short*) {
-    dsp_add(noise_perform, 3, x, sp[0]->s_vec, sp[0]->s_n);
-}
-
-void noise_dsp64(t_noise* x, t_object* dsp64, short*, double, long, long) {
-    dsp_add64_by_message(dsp64, x, MX_PERFORM64(noise_perform64));
+t_noise* noise_new(t_symbol*, long argc, t_atom* argv) {
+    t_noise* x = NoiseSource::alloc(noise_class);
+    if (!x) return nullptr;
+    if (!mxhost::source_arguments_are_numbers(&x->x_obj.z_ob, argc, argv)) return nullptr;
+    t_atom_long seed = argc > 0 ? atom_getlong(argv) : 0;
+    x->state = static_cast<std::uint32_t>(static_cast<std::uint64_t>(seed));
+    if (x->state == 0) x->state = 1;
+    x->amplitude = argc > 1 ? atom_getfloat(argv + 1) : 1.0;
+    return x;
 }
 
 } // namespace
 
 void mxhost::noise_setup() {
-    t_class* c = class_new("noise~", MX_NEW(noise_new), reinterpret_cast<method>(&z_dsp_free),
-                           sizeof(t_noise), nullptr, A_GIMME, 0);
-    class_addmethod(c, MX_METHOD(noise_dsp), "dsp", A_CANT, 0);
-    class_addmethod(c, MX_METHOD(noise_dsp64), "dsp64", A_CANT, 0);
-    class_dspinit(c);
-    class_register(gensym("box"), c);
+    t_class* c = NoiseSource::make_class("noise~", MX_NEW(noise_new),
+                                         reinterpret_cast<method>(&z_dsp_free), A_GIMME);
+    source_register(c);
     noise_class = c;
 }

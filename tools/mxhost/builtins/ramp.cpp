@@ -3,7 +3,7 @@
 // below 1) frames are 512 samples, the usual FFT size. A number at the inlet
 // sets a new length; the count goes on and wraps at the new length.
 #include "builtins.h"
-#include "max_api.h"
+#include "source.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,20 +26,6 @@ std::int64_t ramp_length(t_atom_long n) {
     return n > ramp_max_length ? ramp_max_length : n;
 }
 
-t_ramp* ramp_new(t_atom_long length) {
-    auto* x = static_cast<t_ramp*>(object_alloc(ramp_class));
-    if (!x) return nullptr;
-    z_dsp_setup(&x->x_obj, 0);
-    outlet_new(x, "signal");
-    x->length.store(ramp_length(length), std::memory_order_relaxed);
-    x->position = 0;
-    return x;
-}
-
-void ramp_int(t_ramp* x, t_atom_long length) {
-    x->length.store(ramp_length(length), std::memory_order_relaxed);
-}
-
 template <class Sample> void ramp_fill(t_ramp* x, Sample* out, long n) {
     std::int64_t length = x->length.load(std::memory_order_relaxed);
     std::int64_t p = x->position % length;
@@ -50,35 +36,26 @@ template <class Sample> void ramp_fill(t_ramp* x, Sample* out, long n) {
     x->position = p;
 }
 
-t_int* ramp_perform(t_int* w) {
-    auto* x = reinterpret_cast<t_ramp*>(w[1]);
-    if (!x->x_obj.z_disabled)
-        ramp_fill(x, reinterpret_cast<t_sample*>(w[2]), static_cast<long>(w[3]));
-    return w + 4;
+using RampSource = mxhost::Source<t_ramp, ramp_fill<t_sample>, ramp_fill<double>>;
+
+t_ramp* ramp_new(t_atom_long length) {
+    t_ramp* x = RampSource::alloc(ramp_class);
+    if (!x) return nullptr;
+    x->length.store(ramp_length(length), std::memory_order_relaxed);
+    x->position = 0;
+    return x;
 }
 
-void ramp_perform64(t_ramp* x, t_object*, double**, long, double** outs, long, long frames, long,
-                    void*) {
-    if (!x->x_obj.z_disabled) ramp_fill(x, outs[0], frames);
-}
-
-void ramp_dsp(t_ramp* x, t_signal** sp, short*) {
-    dsp_add(ramp_perform, 3, x, sp[0]->s_vec, sp[0]->s_n);
-}
-
-void ramp_dsp64(t_ramp* x, t_object* dsp64, short*, double, long, long) {
-    dsp_add64_by_message(dsp64, x, MX_PERFORM64(ramp_perform64));
+void ramp_int(t_ramp* x, t_atom_long length) {
+    x->length.store(ramp_length(length), std::memory_order_relaxed);
 }
 
 } // namespace
 
 void mxhost::ramp_setup() {
-    t_class* c = class_new("ramp~", MX_NEW(ramp_new), reinterpret_cast<method>(&z_dsp_free),
-                           sizeof(t_ramp), nullptr, A_DEFLONG, 0);
-    class_addmethod(c, MX_METHOD(ramp_dsp), "dsp", A_CANT, 0);
-    class_addmethod(c, MX_METHOD(ramp_dsp64), "dsp64", A_CANT, 0);
+    t_class* c = RampSource::make_class("ramp~", MX_NEW(ramp_new),
+                                        reinterpret_cast<method>(&z_dsp_free), A_DEFLONG);
     class_addmethod(c, MX_METHOD(ramp_int), "int", A_LONG, 0);
-    class_dspinit(c);
-    class_register(gensym("box"), c);
+    source_register(c);
     ramp_class = c;
 }

@@ -1,10 +1,11 @@
 // wav~ FILE: plays a sound file once, then silence; "bang" plays it again
 // from the start. The file is read whole when the box is made (any format
-// libsndfile reads); several channels are mixed down to one by their mean.
+// libsndfile reads), up to wav_play_max_frames; several channels are mixed down
+// to one by their mean.
 // Samples play at the chain's rate without resampling: a file made at another
 // rate is posted as a note and plays faster or slower.
 #include "builtins.h"
-#include "max_api.h"
+#include "source.h"
 
 #if MX_HAVE_SNDFILE
 #include <sndfile.h>
@@ -63,7 +64,9 @@ bool wav_load(t_wav* x, const std::string& path) {
     return false;
 }
 #else
-// Reads the whole file, mixed down to one channel. Posts why on failure.
+// Reads the whole file, mixed down to one channel, a block of frames at a
+// time: memory is the one channel's doubles and a small block, whatever the
+// file's channels and sample format. Posts why on failure.
 bool wav_load(t_wav* x, const std::string& path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -71,34 +74,46 @@ bool wav_load(t_wav* x, const std::string& path) {
         object_post(&x->x_obj.z_ob, "cannot open %s: %s", path.c_str(), sf_strerror(nullptr));
         return false;
     }
-    std::vector<double> interleaved;
-    bool ok = info.channels > 0 && info.frames >= 0;
-    if (ok) {
-        try {
-            interleaved.resize(static_cast<std::size_t>(info.frames) *
-                               static_cast<std::size_t>(info.channels));
-            sf_count_t got = sf_readf_double(file, interleaved.data(), info.frames);
-            info.frames = got < 0 ? 0 : got;
-        } catch (const std::exception&) {
-            ok = false; // too large to hold
-        }
-    }
-    sf_close(file);
-    if (!ok) {
-        object_post(&x->x_obj.z_ob, "cannot read %s", path.c_str());
+    if (info.channels <= 0 || info.frames < 0 || info.frames > mxhost::wav_play_max_frames) {
+        object_post(&x->x_obj.z_ob,
+                    "cannot play %s: %lld frames; wav~ holds at most %lld (about %lld minutes "
+                    "at 44100 Hz)",
+                    path.c_str(), static_cast<long long>(info.frames),
+                    static_cast<long long>(mxhost::wav_play_max_frames),
+                    static_cast<long long>(mxhost::wav_play_max_frames / 44100 / 60));
+        sf_close(file);
         return false;
     }
     auto frames = static_cast<std::size_t>(info.frames);
     auto channels = static_cast<std::size_t>(info.channels);
     x->samples = new (std::nothrow) double[frames > 0 ? frames : 1];
-    if (!x->samples) return false;
-    for (std::size_t f = 0; f < frames; ++f) {
-        double sum = 0.0;
-        for (std::size_t c = 0; c < channels; ++c)
-            sum += interleaved[f * channels + c];
-        x->samples[f] = sum / static_cast<double>(channels);
+    std::vector<double> block;
+    constexpr std::size_t block_frames = 4096;
+    std::size_t got = 0;
+    try {
+        block.resize(block_frames * channels);
+    } catch (const std::exception&) {
+        block.clear(); // a channel count beyond memory
     }
-    x->frames = static_cast<long>(frames);
+    if (!x->samples || block.empty()) {
+        object_post(&x->x_obj.z_ob, "cannot read %s: out of memory", path.c_str());
+        sf_close(file);
+        return false;
+    }
+    while (got < frames) {
+        auto want = static_cast<sf_count_t>(std::min(block_frames, frames - got));
+        sf_count_t n = sf_readf_double(file, block.data(), want);
+        if (n <= 0) break; // a file shorter than its header says
+        for (std::size_t f = 0; f < static_cast<std::size_t>(n); ++f) {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += block[f * channels + c];
+            x->samples[got + f] = sum / static_cast<double>(channels);
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    sf_close(file);
+    x->frames = static_cast<long>(got);
     double rate = sys_getsr();
     if (rate > 0.0 && std::fabs(rate - info.samplerate) > 0.5)
         object_post(&x->x_obj.z_ob, "%s is at %d Hz; it plays unresampled at %g Hz", path.c_str(),
@@ -107,11 +122,21 @@ bool wav_load(t_wav* x, const std::string& path) {
 }
 #endif
 
+template <class Sample> void wav_fill(t_wav* x, Sample* out, long n) {
+    if (x->restart.exchange(false, std::memory_order_relaxed)) x->position = 0;
+    long p = x->position;
+    long playing = std::min(n, x->frames - p);
+    for (long i = 0; i < playing; ++i)
+        out[i] = static_cast<Sample>(x->samples[p + i]);
+    std::fill(out + playing, out + n, Sample(0));
+    x->position = p + playing;
+}
+
+using WavSource = mxhost::Source<t_wav, wav_fill<t_sample>, wav_fill<double>>;
+
 t_wav* wav_new(t_symbol*, long argc, t_atom* argv) {
-    auto* x = static_cast<t_wav*>(object_alloc(wav_class));
+    t_wav* x = WavSource::alloc(wav_class);
     if (!x) return nullptr;
-    z_dsp_setup(&x->x_obj, 0);
-    outlet_new(x, "signal");
     x->samples = nullptr;
     x->frames = 0;
     x->position = 0;
@@ -136,36 +161,6 @@ void wav_bang(t_wav* x) {
     x->restart.store(true, std::memory_order_relaxed);
 }
 
-template <class Sample> void wav_fill(t_wav* x, Sample* out, long n) {
-    if (x->restart.exchange(false, std::memory_order_relaxed)) x->position = 0;
-    long p = x->position;
-    long playing = std::min(n, x->frames - p);
-    for (long i = 0; i < playing; ++i)
-        out[i] = static_cast<Sample>(x->samples[p + i]);
-    std::fill(out + playing, out + n, Sample(0));
-    x->position = p + playing;
-}
-
-t_int* wav_perform(t_int* w) {
-    auto* x = reinterpret_cast<t_wav*>(w[1]);
-    if (!x->x_obj.z_disabled)
-        wav_fill(x, reinterpret_cast<t_sample*>(w[2]), static_cast<long>(w[3]));
-    return w + 4;
-}
-
-void wav_perform64(t_wav* x, t_object*, double**, long, double** outs, long, long frames, long,
-                   void*) {
-    if (!x->x_obj.z_disabled) wav_fill(x, outs[0], frames);
-}
-
-void wav_dsp(t_wav* x, t_signal** sp, short*) {
-    dsp_add(wav_perform, 3, x, sp[0]->s_vec, sp[0]->s_n);
-}
-
-void wav_dsp64(t_wav* x, t_object* dsp64, short*, double, long, long) {
-    dsp_add64_by_message(dsp64, x, MX_PERFORM64(wav_perform64));
-}
-
 } // namespace
 
 void mxhost::wav_set_base_dir(std::string dir) {
@@ -173,12 +168,9 @@ void mxhost::wav_set_base_dir(std::string dir) {
 }
 
 void mxhost::wav_setup() {
-    t_class* c = class_new("wav~", MX_NEW(wav_new), reinterpret_cast<method>(&wav_free),
-                           sizeof(t_wav), nullptr, A_GIMME, 0);
-    class_addmethod(c, MX_METHOD(wav_dsp), "dsp", A_CANT, 0);
-    class_addmethod(c, MX_METHOD(wav_dsp64), "dsp64", A_CANT, 0);
+    t_class* c = WavSource::make_class("wav~", MX_NEW(wav_new), reinterpret_cast<method>(&wav_free),
+                                       A_GIMME);
     class_addmethod(c, MX_METHOD(wav_bang), "bang", 0);
-    class_dspinit(c);
-    class_register(gensym("box"), c);
+    source_register(c);
     wav_class = c;
 }

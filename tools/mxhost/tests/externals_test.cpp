@@ -74,6 +74,28 @@ TEST_F(MxhostTest, TivokToneExample) {
         ASSERT_EQ(out[i], i % 2 == 0 ? 0.46875 : 0.0) << "sample " << i;
 }
 
+// The playback rate is steps per sample: 2 doubles the pitch, and rates below
+// 1 (a divisor below 256) raise it too, as the example and the README say.
+// The pitch is counted as level changes of a pure tone in one second.
+TEST_F(MxhostTest, TivokRatesBelowOneSoundHigher) {
+    REQUIRE_MODULE("tivok~");
+    auto changes_at = [&](const char* rate) {
+        MxhostResult r = run(std::string("new t tivok~\nsend t 0 4\nsend t 1 20\nsend t 2 10\n"
+                                         "send t 6 ") +
+                             rate + "\nrecord t 0 out.txt\nrun 1s\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<double> out = read_txt("out.txt");
+        int changes = 0;
+        for (std::size_t i = 1; i < out.size(); ++i)
+            changes += out[i] != out[i - 1];
+        return changes;
+    };
+    const int at_one = changes_at("1.");
+    EXPECT_NEAR(changes_at("2."), 2 * at_one, 2);
+    EXPECT_GT(changes_at("0.5"), 2 * at_one);
+    EXPECT_GT(changes_at("0.9"), at_one);
+}
+
 TEST_F(MxhostTest, TivokHasNo32BitChain) {
     REQUIRE_MODULE("tivok~");
     MxhostResult r = run("new t tivok~\nrun 1v\n", "--chain 32");
@@ -130,7 +152,8 @@ TEST_F(MxhostTest, SelkinRepeatsThreeFrames) {
 
 namespace {
 
-// Every example in examples/ runs without an error.
+// Every example in examples/ runs without an error. The runner itself tells
+// which classes each example makes.
 TEST_F(MxhostTest, ExamplesRun) {
     const std::set<std::string> builtin = {"sig~", "sine~", "noise~", "ramp~", "wav~"};
     int ran = 0;
@@ -139,17 +162,15 @@ TEST_F(MxhostTest, ExamplesRun) {
         std::ifstream in(entry.path());
         std::stringstream script;
         script << in.rdbuf();
+        MxhostResult classes = run(script.str(), "--list-classes");
+        ASSERT_EQ(classes.status, 0) << entry.path() << ": " << classes.err;
         bool runnable = true;
-        std::istringstream lines(script.str());
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream words(line);
-            std::string command, name, cls;
-            if (words >> command >> name >> cls && command == "new" && !builtin.count(cls)) {
+        for (const std::string& cls : classes.out_lines())
+            if (!builtin.count(cls)) {
                 const auto built = module_built(cls);
-                EXPECT_TRUE(built) << entry.path();
+                EXPECT_TRUE(built) << entry.path() << ": " << cls;
                 if (!built) runnable = false;
             }
-        }
         if (!runnable) continue;
         MxhostResult r = run(script.str(), "-o renders");
         EXPECT_EQ(r.status, 0) << entry.path() << ": " << r.err;

@@ -8,14 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
 std::string slurp(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 std::string quoted(const std::string& s) {
     std::string out = "'";

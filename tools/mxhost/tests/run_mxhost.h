@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// A whole file's bytes (empty when it cannot be read).
+std::string slurp(const std::filesystem::path& p);
+
 struct MxhostResult {
     int status = -1;
     std::string out;
@@ -47,8 +50,9 @@ class MxhostTest : public ::testing::Test {
     static ::testing::AssertionResult module_built(const std::string& class_name);
 
     std::filesystem::path dir_;
-    // How mxhost's environment is set: by default without MXHOST_PATH.
-    std::string env_ = "env -u MXHOST_PATH";
+    // How mxhost's environment is set: by default MXHOST_PATH is the test
+    // modules' folder (no host looks there unless told to).
+    std::string env_ = "env MXHOST_PATH='" MX_TEST_MODULE_DIR "'";
 };
 
 // The same, for parameterised tests.

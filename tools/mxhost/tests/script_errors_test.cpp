@@ -7,7 +7,6 @@
 #include <sndfile.h>
 
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -186,8 +185,17 @@ TEST_F(MxhostTest, SearchPathOrder) {
     std::string expected = "patch.mxs:1: no external \"nosuch~\" (looked for nosuch~.so in /p/one, "
                            "/p/two, /env/one, /env/two, " MX_MODULE_DIR ")";
     EXPECT_EQ(r.err, expected + "\n");
-    // The probe is still found on the default path behind them.
-    EXPECT_EQ(run("new a mxprobe~\n", "-p /p/one").status, 0);
+    // The probe is found in a -p folder behind one without it.
+    EXPECT_EQ(run("new a mxprobe~\n", "-p /p/one -p " MX_TEST_MODULE_DIR).status, 0);
+}
+
+// The test modules are not on the default path: a script finds them only
+// when told where they are.
+TEST_F(MxhostTest, TestModulesAreNotOnTheDefaultPath) {
+    env_ = "env -u MXHOST_PATH";
+    MxhostResult r = run("new a mxprobe~\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("patch.mxs:1: no external \"mxprobe~\"", 0), 0u) << r.err;
 }
 
 TEST_F(MxhostTest, ScriptFromStandardInput) {
@@ -247,8 +255,7 @@ TEST_F(MxhostTest, AFailedRecordCanBeRetriedAtATerminal) {
     const std::string command = "cd '" + dir_.string() + "' && script -qec '" +
                                 std::string(MXHOST_BIN) + " -' /dev/null < typed.txt > tty.txt";
     std::system(command.c_str()); // exits 1: the session had errors
-    std::ifstream in(file("tty.txt"));
-    const std::string tty((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string tty = slurp(file("tty.txt"));
     EXPECT_EQ(tty.find("already being recorded"), std::string::npos) << tty;
     EXPECT_NE(tty.find("stdin:3: "), std::string::npos) << tty;
 }

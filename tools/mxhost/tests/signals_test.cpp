@@ -191,6 +191,34 @@ TEST_F(MxhostTest, DisableAndEnable) {
     }
 }
 
+// With --inplace an outlet is its inlet's buffer: a disabled object then
+// passes its input through; without, it repeats its last vector.
+TEST_F(MxhostTest, DisabledObjectInPlacePassesItsInput) {
+    const char* script = "new s sig~ 0.25\n"
+                         "new f duvane~ 1000 0.5\n"
+                         "connect s 0 f 0\n"
+                         "record f 0 f.txt\n"
+                         "run 2v\n"
+                         "disable f\n"
+                         "run 2v\n";
+    MxhostResult r = run(script, "--vectorsize 4");
+    if (!module_built("duvane~")) GTEST_SKIP() << "duvane~ is not built";
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<double> kept = read_txt("f.txt");
+    ASSERT_EQ(kept.size(), 16u);
+    for (std::size_t i = 8; i < 16; ++i)
+        EXPECT_EQ(kept[i], kept[4 + i % 4]) << i;
+
+    r = run(script, "--vectorsize 4 --inplace");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<double> passed = read_txt("f.txt");
+    ASSERT_EQ(passed.size(), 16u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(passed[i], kept[i]) << i;
+    for (std::size_t i = 8; i < 16; ++i)
+        EXPECT_EQ(passed[i], 0.25) << i;
+}
+
 TEST_F(MxhostTest, PrintsAndAssistTexts) {
     MxhostResult r = run("new a mxprobe~\n"
                          "new b mxprobe~\n"

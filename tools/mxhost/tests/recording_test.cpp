@@ -1,0 +1,28 @@
+// The WAV size limit, checked on the arithmetic (a real 4 GiB file is too
+// slow for a test): a recording takes samples up to the last that its 32-bit
+// sizes can describe, then none.
+#include "../recording.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(WavLimit, KeepsWhatFitsUnder4GiB) {
+    constexpr std::uint64_t max = mxhost::wav_record_max_frames;
+    // Every sample and the header fit in a file whose sizes are 32-bit.
+    EXPECT_LE(max * 4 + 4096, std::uint64_t{0xFFFFFFFF});
+    const struct {
+        std::uint64_t written, wanted, fits;
+    } cases[] = {
+        {0, 16384, 16384}, {max - 16384, 16384, 16384}, {max - 100, 16384, 100}, {max, 1, 0},
+        {max + 5, 1, 0},   {0, UINT64_MAX, max},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.written) + " + " + std::to_string(c.wanted));
+        EXPECT_EQ(mxhost::wav_frames_that_fit(c.written, c.wanted), c.fits);
+    }
+}
+
+} // namespace
