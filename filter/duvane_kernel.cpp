@@ -19,7 +19,7 @@ constexpr double duvane_smoother_bias = 0.02;
 constexpr double duvane_smoother_scale = 40000.0;
 constexpr double duvane_saturation_scale = 4.0;
 constexpr double duvane_fallback_rate = 44100.0;
-constexpr double duvane_limit_floor_rate = 28800.0;
+constexpr double duvane_limit_floor_rate = 2000.0;
 constexpr std::int32_t duvane_param_period = 16; // parameter signals are sampled this often
 
 // The tiny offset cycle added to the low-pass state; it restarts every block.
@@ -134,8 +134,9 @@ template <class Sample> void duvane_run(duvane_state* x, const duvane_io<Sample>
                                   x->q.load(std::memory_order_relaxed), x->sr, x->sr_recip);
         x->smooth_coef = r.c.k;
     }
-    // The soft limit's strength follows the rate, but below 28800 Hz it is held
+    // The soft limit's strength follows the rate, but below 2000 Hz it is held
     // there: stronger, it overshoots and diverges (at 100 Hz within a block).
+    // Every rate from 2000 Hz up keeps its own strength.
     r.g = (x->sr < duvane_limit_floor_rate ? 1.0 / duvane_limit_floor_rate : x->sr_recip) *
           duvane_saturation_scale;
     const std::int32_t mode = x->mode.load(std::memory_order_relaxed);

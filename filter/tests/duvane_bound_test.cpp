@@ -3,8 +3,8 @@
 // depends on the cutoff and grows with the square root of the sample rate.
 // The loudest case is a step into the low-pass at a cutoff of half the rate:
 // about 0.0999 sqrt(sr) at 28800 Hz, a little less above (20.7 at 44100 Hz,
-// 42.2 at 192000 Hz). Below 28800 Hz the limit is held as at 28800 Hz, so
-// the output stays within 80 (68.4 at most, measured) down to 1 Hz.
+// 42.2 at 192000 Hz). Below 2000 Hz the limit is held as at 2000 Hz, so the
+// output stays within 125 (119 at most, measured) down to 1 Hz.
 #include "duvane_kernel.h"
 
 #include <gtest/gtest.h>
@@ -78,14 +78,14 @@ TEST(DuvaneBound, UnitInputStaysBelowATenthOfTheRootOfTheRate) {
     }
 }
 
-// At the lowest rates the cubic limit is held as at 28800 Hz; without that it
+// At the lowest rates the cubic limit is held as at 2000 Hz; without that it
 // overshoots, and the output goes non-finite within a block at 100 Hz.
 TEST(DuvaneBound, EveryRateFromOneHertzStaysBounded) {
     for (double sr : {1.0, 10.0, 100.0, 300.0, 500.0, 1000.0, 4000.0, 14400.0, 28799.0}) {
         for (double cutoff : {sr / 10, sr / 4, sr / 2}) {
             SCOPED_TRACE(std::to_string(sr) + " Hz, cutoff " + std::to_string(cutoff));
             const double peak = loudest(cutoff, sr, std::max<std::size_t>(20000, std::size_t(sr)));
-            EXPECT_LT(peak, 80.0); // also false for NaN
+            EXPECT_LT(peak, 125.0); // also false for NaN
         }
     }
 }
