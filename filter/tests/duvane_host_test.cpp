@@ -258,7 +258,7 @@ TEST(DuvaneHost, MessagesWhileTheChainRuns) {
         p.send(obj, 0, std::to_string(i % 4));
         if (i % 7 == 0) p.send(obj, 0, "clear");
     }
-    const long vectors = p.stop_audio();
+    const std::int64_t vectors = p.stop_audio();
     const auto& out = p.recorded(obj, 0);
     ASSERT_EQ(out.size(), 64u * static_cast<std::size_t>(vectors));
     for (double y : out)

@@ -236,20 +236,20 @@ const ChainReport& Patch::ensure_chain(const ChainConfig& config) {
     return impl_->report;
 }
 
-void Patch::run(long vectors) {
+void Patch::run(std::int64_t vectors) {
     impl_->require_stopped();
     ensure_chain(impl_->config);
-    for (long v = 0; v < vectors; ++v)
+    for (std::int64_t v = 0; v < vectors; ++v)
         rt::run_chain(*impl_->chain);
 }
 
-void Patch::start_audio(long max_vectors) {
+void Patch::start_audio(std::int64_t max_vectors) {
     if (impl_->audio.joinable()) throw HostError("audio is already running");
     ensure_chain(impl_->config);
     impl_->audio_stop.store(false);
     impl_->audio_vectors.store(0);
     impl_->audio = std::thread([impl = impl_.get(), max_vectors] {
-        long done = 0;
+        std::int64_t done = 0;
         while (!impl->audio_stop.load(std::memory_order_acquire) &&
                (max_vectors < 0 || done < max_vectors)) {
             rt::run_chain(*impl->chain);
@@ -258,7 +258,7 @@ void Patch::start_audio(long max_vectors) {
     });
 }
 
-long Patch::stop_audio() {
+std::int64_t Patch::stop_audio() {
     if (!impl_->audio.joinable()) return 0;
     impl_->audio_stop.store(true, std::memory_order_release);
     impl_->audio.join();

@@ -78,7 +78,7 @@ struct Patch::Impl {
     std::unique_ptr<rt::Chain, rt::ChainDeleter> chain;
     std::thread audio;
     std::atomic<bool> audio_stop{false};
-    std::atomic<long> audio_vectors{0};
+    std::atomic<std::int64_t> audio_vectors{0};
 
     Object* checked(Object* obj) const;
     void require_stopped() const;

@@ -195,7 +195,7 @@ TEST(AudioThread, MessagesArriveWhileVectorsRun) {
     EXPECT_THROW(patch.dsp({}), mx::HostError);
     for (int i = 1; i <= 2000; ++i)
         ASSERT_TRUE(patch.send(a, 4, std::to_string(i)));
-    long vectors = patch.stop_audio();
+    const std::int64_t vectors = patch.stop_audio();
     EXPECT_GE(vectors, 0);
     EXPECT_EQ(static_cast<t_probe*>(patch.record_of(a))->last_float, 2000.0);
     patch.start_audio(3);

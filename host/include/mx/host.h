@@ -162,15 +162,15 @@ class Patch {
     // it); returns the report of the chain that will run.
     const ChainReport& ensure_chain(const ChainConfig& config);
     // Processes `vectors` signal vectors (builds the chain first if needed).
-    void run(long vectors);
+    void run(std::int64_t vectors);
 
     // A real audio thread: runs vectors one after another until stop_audio()
     // (or until `max_vectors` have run, when it is not negative), while this
     // thread goes on sending messages. Recordings and feeds belong to the
     // audio thread meanwhile: read them after stop_audio(). Returns from
     // stop_audio() with the number of vectors that ran.
-    void start_audio(long max_vectors = -1);
-    long stop_audio();
+    void start_audio(std::int64_t max_vectors = -1);
+    std::int64_t stop_audio();
 
     // The object's record as the external sees it, for tests that look inside.
     void* record_of(Object* obj) const;
