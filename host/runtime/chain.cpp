@@ -173,10 +173,6 @@ struct Wiring {
     std::size_t node(const Object* obj) const { return node_of->at(obj); }
 };
 
-template <class Sample> Sample* new_vector(Chain&, VectorPool<Sample>& pool) {
-    return pool.take();
-}
-
 // Gives the node its vectors and the gathers its inlets need; returns the
 // per-inlet connection counts.
 template <class Sample>
@@ -210,7 +206,7 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
             node.ins.push_back(const_cast<Sample*>(sources[0]));
             continue;
         }
-        Sample* own = new_vector(c, pool);
+        Sample* own = pool.take();
         node.ins.push_back(own);
         if (sources.empty() && !overwritten) continue; // zeros, and nothing writes there
         Gather<Sample>& g = gathers.emplace_back();
@@ -223,7 +219,7 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
     for (std::size_t index = 0; index < obj->outlets.size(); ++index) {
         if (!obj->outlets[index]->signal) continue;
         const std::size_t k = node.outs.size();
-        Sample* v = (c.config.in_place && k < node.ins.size()) ? node.ins[k] : new_vector(c, pool);
+        Sample* v = (c.config.in_place && k < node.ins.size()) ? node.ins[k] : pool.take();
         node.outs.push_back(v);
         vectors[index] = v;
     }
@@ -233,10 +229,9 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
 // An object that runs no perform routine gets outlet vectors of its own that
 // stay silent: an in-place outlet would otherwise pass its inlet through.
 template <class Sample>
-void silence_outlets(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
-                     VectorPool<Sample>& pool) {
+void silence_outlets(Node<Sample>& node, std::size_t at, Wiring& w, VectorPool<Sample>& pool) {
     for (Sample*& v : node.outs)
-        v = new_vector(c, pool);
+        v = pool.take();
     std::vector<const void*>& vectors = w.outlet_vector[at];
     for (std::size_t k = 0, index = 0; index < vectors.size(); ++index)
         if (vectors[index]) vectors[index] = node.outs[k++];
@@ -261,7 +256,7 @@ void build_object32(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainRepor
     if (!dsp) {
         report_silent(report, obj, ChainReport::Why::NoDspMethod,
                       "no method for the 32-bit signal chain (\"dsp\"); its outlets are silent");
-        silence_outlets(c, node, at, w, c.vectors32);
+        silence_outlets(node, at, w, c.vectors32);
         return;
     }
     std::vector<t_signal> signals;
@@ -279,7 +274,7 @@ void build_object32(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainRepor
     if (c.words.size() == words_before) {
         report_silent(report, obj, ChainReport::Why::NoPerformRoutine,
                       "its \"dsp\" method added no perform routine; its outlets are silent");
-        silence_outlets(c, node, at, w, c.vectors32);
+        silence_outlets(node, at, w, c.vectors32);
     }
 }
 
@@ -295,7 +290,7 @@ void build_object64(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainRepor
     if (!dsp64) {
         report_silent(report, obj, ChainReport::Why::NoDspMethod,
                       "no method for the 64-bit signal chain (\"dsp64\"); its outlets are silent");
-        silence_outlets(c, node, at, w, c.vectors64);
+        silence_outlets(node, at, w, c.vectors64);
         return;
     }
     const std::size_t steps_before = c.steps.size();
@@ -304,7 +299,7 @@ void build_object64(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainRepor
     if (c.steps.size() == steps_before) {
         report_silent(report, obj, ChainReport::Why::NoPerformRoutine,
                       "its \"dsp64\" method added no perform routine; its outlets are silent");
-        silence_outlets(c, node, at, w, c.vectors64);
+        silence_outlets(node, at, w, c.vectors64);
     }
 }
 

@@ -22,11 +22,31 @@ void SignalGraph::add_node() {
 
 namespace {
 
-// One side of the search: the nodes still to expand, each expanded one edge
-// list at a time.
-struct Frontier {
+// One side of the search: the cords it follows, its marks and parent links,
+// and the nodes it has still to expand.
+struct Side {
+    const std::vector<std::vector<std::size_t>>& edges;
+    std::vector<unsigned>& mark;
+    std::vector<std::size_t>& parent;
     std::vector<std::size_t> stack;
-    bool exhausted() const { return stack.empty(); }
+
+    // Expands one node. True, with `meet`, when it reaches a node that the
+    // other side has marked.
+    bool step(const std::vector<unsigned>& other, unsigned epoch, std::size_t& meet) {
+        const std::size_t at = stack.back();
+        stack.pop_back();
+        for (std::size_t next : edges[at]) {
+            if (mark[next] == epoch) continue;
+            mark[next] = epoch;
+            parent[next] = at;
+            if (other[next] == epoch) {
+                meet = next;
+                return true;
+            }
+            stack.push_back(next);
+        }
+        return false;
+    }
 };
 
 } // namespace
@@ -39,40 +59,15 @@ std::vector<std::size_t> SignalGraph::add_edge(std::size_t src, std::size_t dst)
         std::fill(backward_mark_.begin(), backward_mark_.end(), 0);
         epoch_ = 1;
     }
-    Frontier forward{{dst}}, backward{{src}};
+    Side forward{out_, forward_mark_, forward_parent_, {dst}};
+    Side backward{in_, backward_mark_, backward_parent_, {src}};
     forward_mark_[dst] = epoch_;
     backward_mark_[src] = epoch_;
     std::size_t meet = 0;
     bool met = false;
-    while (!met && !forward.exhausted() && !backward.exhausted()) {
-        const std::size_t at = forward.stack.back();
-        forward.stack.pop_back();
-        for (std::size_t next : out_[at]) {
-            if (forward_mark_[next] == epoch_) continue;
-            forward_mark_[next] = epoch_;
-            forward_parent_[next] = at;
-            if (backward_mark_[next] == epoch_) {
-                meet = next;
-                met = true;
-                break;
-            }
-            forward.stack.push_back(next);
-        }
-        if (met) break;
-        const std::size_t back = backward.stack.back();
-        backward.stack.pop_back();
-        for (std::size_t prev : in_[back]) {
-            if (backward_mark_[prev] == epoch_) continue;
-            backward_mark_[prev] = epoch_;
-            backward_parent_[prev] = back;
-            if (forward_mark_[prev] == epoch_) {
-                meet = prev;
-                met = true;
-                break;
-            }
-            backward.stack.push_back(prev);
-        }
-    }
+    while (!met && !forward.stack.empty() && !backward.stack.empty())
+        met = forward.step(backward_mark_, epoch_, meet) ||
+              backward.step(forward_mark_, epoch_, meet);
     if (!met) {
         out_[src].push_back(dst);
         in_[dst].push_back(src);
