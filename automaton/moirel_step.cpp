@@ -176,7 +176,7 @@ std::int64_t moirel_find_harmonic(std::int64_t base, std::int64_t target, std::i
                          : subharmonic_search(base, target, last_k);
 }
 
-void moirel_cells_step(moirel_cells* c, const moirel_output& out) {
+void moirel_cells_process(moirel_cells* c, const moirel_output& out) {
     for (int i = 0; i < moirel_cell_count; ++i) {
         c->prev_amp[i] = c->cell_amp[i];
         c->prev_freq[i] = c->cell_freq[i];

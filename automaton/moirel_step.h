@@ -29,7 +29,7 @@ std::int64_t moirel_find_harmonic(std::int64_t base, std::int64_t target, std::i
 //   damp or diffuse 0.0 amplitudes keep their values (then clamped)
 //   a quotient that is not a number moves nothing; an infinite or too large
 //   one saturates to the int64 range before the clamp.
-void moirel_cells_step(moirel_cells* c, const moirel_output& out);
+void moirel_cells_process(moirel_cells* c, const moirel_output& out);
 
 // Truncation toward zero that is defined for every double: values beyond the
 // int64 range saturate, NaN gives `if_nan`.

@@ -47,7 +47,7 @@ static void moirel_send_int(void* context, std::int64_t value) {
 }
 
 static void moirel_bang(t_moirel* x) {
-    moirel_cells_step(&x->x_state, moirel_output{&moirel_send_list, &moirel_send_int, x});
+    moirel_cells_process(&x->x_state, moirel_output{&moirel_send_list, &moirel_send_int, x});
 }
 
 static void moirel_int(t_moirel* x, t_atom_long n) {

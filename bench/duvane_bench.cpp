@@ -1,6 +1,6 @@
 // duvane~ kernel throughput: one 64-sample block per iteration, per response,
 // per sample width, with numbers or a cutoff signal as parameters.
-#include "duvane_kernel.h"
+#include "duvane_filter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,14 +17,14 @@ template <class Sample> void duvane_block_bench(benchmark::State& state) {
     std::vector<Sample> in(n), cutoff(n, Sample(1000)), q(n, Sample(0.5)), out(n);
     for (std::int32_t i = 0; i < n; ++i)
         in[std::size_t(i)] = Sample(std::sin(0.1 * i));
-    duvane_state st;
+    duvane_filter st;
     st.freq = 1000.0;
     st.q = 0.5;
     st.mode = mode;
     st.freq_is_signal = cutoff_signal;
-    duvane_set_rate(&st, 44100.0);
+    duvane_filter_set_rate(&st, 44100.0);
     for (auto _ : state) {
-        duvane_block(&st, in.data(), cutoff.data(), q.data(), out.data(), n);
+        duvane_filter_process(&st, in.data(), cutoff.data(), q.data(), out.data(), n);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -27,7 +27,7 @@ void BM_MoirelStep(benchmark::State& state) {
                 c.cell_freq[i] = 0x5555555555555555 + i * 10000000;
             state.ResumeTiming();
         }
-        moirel_cells_step(&c, out);
+        moirel_cells_process(&c, out);
         benchmark::DoNotOptimize(c.cell_freq[0]);
     }
 }

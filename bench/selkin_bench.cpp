@@ -97,7 +97,7 @@ void run_engine(benchmark::State& state, Buffers<T>& b, Setup setup, bool baseli
     state.SetLabel(runs.name);
     run_blocks(state, b, [&](const T* in, T* out, block_length n) {
         if (in == b.input) e.counter.store(0.0, std::memory_order_relaxed);
-        selkin_engine_block_with(runs, &e, in, out, n);
+        selkin_engine_process_with(runs, &e, in, out, n);
     });
 }
 

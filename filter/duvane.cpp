@@ -20,17 +20,15 @@ static t_duvane* duvane_new(t_symbol*, long argc, t_atom* argv) {
     if (!x) return nullptr;
     z_dsp_setup(&x->x_obj, 3);
     outlet_new(x, "signal");
-    // The host hands over zeroed memory: start the filter's state there with
-    // its defaults (cutoff 0, q 0, low-pass, at rest, 44100 Hz).
-    duvane_state* f = ::new (&x->x_state) duvane_state{};
-
+    double freq = 0.0;
+    double q = 0.0;
     if (argc >= 1) {
         switch (atom_gettype(&argv[0])) {
         case A_LONG:
-            f->freq.store(static_cast<double>(atom_getlong(&argv[0])), std::memory_order_relaxed);
+            freq = static_cast<double>(atom_getlong(&argv[0]));
             break;
         case A_FLOAT:
-            f->freq.store(atom_getfloat(&argv[0]), std::memory_order_relaxed);
+            freq = atom_getfloat(&argv[0]);
             break;
         default:
             object_post(&x->x_obj.z_ob, "expected number for param 1 (frequency)");
@@ -39,10 +37,14 @@ static t_duvane* duvane_new(t_symbol*, long argc, t_atom* argv) {
     }
     if (argc >= 2) {
         if (atom_gettype(&argv[1]) == A_FLOAT)
-            f->q.store(atom_getfloat(&argv[1]), std::memory_order_relaxed);
+            q = atom_getfloat(&argv[1]);
         else
             object_post(&x->x_obj.z_ob, "expected float for param 2 (resonance)");
     }
+    // The host hands over zeroed memory: start the filter there (low-pass, at
+    // rest, 44100 Hz until the chain gives the rate), then give it the cutoff
+    // and resonance.
+    duvane_filter_init(::new (&x->x_state) duvane_filter{}, freq, q);
     return x;
 }
 
@@ -71,7 +73,7 @@ static void duvane_int(t_duvane* x, t_atom_long n) {
 
 // Handed to the audio thread: the next block starts from rest.
 static void duvane_clear(t_duvane* x) {
-    duvane_request_clear(&x->x_state);
+    duvane_filter_request_clear(&x->x_state);
 }
 
 static void duvane_assist(t_duvane*, void*, long direction, long index, char* text) {
@@ -91,11 +93,11 @@ static void duvane_assist(t_duvane*, void*, long direction, long index, char* te
 // Both run while the host builds a chain, before its first block: the rate,
 // the connection flags and the state can be set directly.
 static void duvane_prepare(t_duvane* x, double sr, const short* count) {
-    duvane_state* f = &x->x_state;
-    duvane_set_rate(f, sr);
+    duvane_filter* f = &x->x_state;
+    duvane_filter_set_rate(f, sr);
     f->freq_is_signal = static_cast<std::int32_t>(count[1]);
     f->q_is_signal = static_cast<std::int32_t>(count[2]);
-    duvane_reset(f);
+    duvane_filter_reset(f);
 }
 
 static t_int* duvane_perform(t_int* w);
@@ -120,16 +122,17 @@ static void duvane_dsp64(t_duvane* x, t_object* dsp64, short* count, double samp
 static t_int* duvane_perform(t_int* w) {
     auto* x = reinterpret_cast<t_duvane*>(w[1]);
     if (x->x_obj.z_disabled) return w + 7;
-    duvane_block(&x->x_state, reinterpret_cast<const t_sample*>(w[2]),
-                 reinterpret_cast<const t_sample*>(w[3]), reinterpret_cast<const t_sample*>(w[4]),
-                 reinterpret_cast<t_sample*>(w[5]), block_length_of(w[6]));
+    duvane_filter_process(&x->x_state, reinterpret_cast<const t_sample*>(w[2]),
+                          reinterpret_cast<const t_sample*>(w[3]),
+                          reinterpret_cast<const t_sample*>(w[4]),
+                          reinterpret_cast<t_sample*>(w[5]), block_length_of(w[6]));
     return w + 7;
 }
 
 static void duvane_perform64(t_duvane* x, t_object*, double** ins, long, double** outs, long,
                              long frames, long, void*) {
     if (x->x_obj.z_disabled) return;
-    duvane_block(&x->x_state, ins[0], ins[1], ins[2], outs[0], block_length_of(frames));
+    duvane_filter_process(&x->x_state, ins[0], ins[1], ins[2], outs[0], block_length_of(frames));
 }
 
 // ---- setup ----

@@ -75,14 +75,14 @@ static t_int* selkin_perform(t_int* w) {
     if (x->x_obj.z_disabled) return w + 5;
     const auto* in = reinterpret_cast<const t_sample*>(w[2]);
     auto* out = reinterpret_cast<t_sample*>(w[3]);
-    selkin_engine_block(&x->x_state, in, out, block_length_of(w[4]));
+    selkin_engine_process(&x->x_state, in, out, block_length_of(w[4]));
     return w + 5;
 }
 
 static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double** outs, long,
                              long frames, long, void*) {
     if (x->x_obj.z_disabled) return;
-    selkin_engine_block(&x->x_state, ins[0], outs[0], block_length_of(frames));
+    selkin_engine_process(&x->x_state, ins[0], outs[0], block_length_of(frames));
 }
 
 // ---- setup ----

@@ -231,20 +231,20 @@ const selkin_run_set* selkin_runs_avx2_if_supported() {
     return nullptr;
 }
 
-void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const float* in,
-                              float* out, block_length n) {
+void selkin_engine_process_with(const selkin_run_set& runs, selkin_engine* e, const float* in,
+                                float* out, block_length n) {
     if (n > 0) selkin_block_impl(runs.f32, e, in, out, static_cast<std::size_t>(n));
 }
 
-void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const double* in,
-                              double* out, block_length n) {
+void selkin_engine_process_with(const selkin_run_set& runs, selkin_engine* e, const double* in,
+                                double* out, block_length n) {
     if (n > 0) selkin_block_impl(runs.f64, e, in, out, static_cast<std::size_t>(n));
 }
 
-void selkin_engine_block(selkin_engine* e, const float* in, float* out, block_length n) {
-    selkin_engine_block_with(selkin_chosen_runs, e, in, out, n);
+void selkin_engine_process(selkin_engine* e, const float* in, float* out, block_length n) {
+    selkin_engine_process_with(selkin_chosen_runs, e, in, out, n);
 }
 
-void selkin_engine_block(selkin_engine* e, const double* in, double* out, block_length n) {
-    selkin_engine_block_with(selkin_chosen_runs, e, in, out, n);
+void selkin_engine_process(selkin_engine* e, const double* in, double* out, block_length n) {
+    selkin_engine_process_with(selkin_chosen_runs, e, in, out, n);
 }

@@ -80,5 +80,5 @@ std::int64_t selkin_truncate_count(double f);
 // Processes one block. `out` may be the same memory as `in`. The 32-bit
 // routine compares samples in single precision, counts in double precision
 // and rounds each counter value to the nearest float.
-void selkin_engine_block(selkin_engine* e, const float* in, float* out, block_length n);
-void selkin_engine_block(selkin_engine* e, const double* in, double* out, block_length n);
+void selkin_engine_process(selkin_engine* e, const float* in, float* out, block_length n);
+void selkin_engine_process(selkin_engine* e, const double* in, double* out, block_length n);

@@ -42,10 +42,10 @@ const selkin_run_set& selkin_runs_avx2(); // call only where the processor has A
 const selkin_run_set* selkin_runs_avx2_if_supported();
 
 struct selkin_engine;
-// selkin_engine_block with a given set of loops (selkin_engine_block passes
+// selkin_engine_process with a given set of loops (selkin_engine_process passes
 // the set picked at load); any set this processor supports gives the same
 // output.
-void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const float* in,
-                              float* out, block_length n);
-void selkin_engine_block_with(const selkin_run_set& runs, selkin_engine* e, const double* in,
-                              double* out, block_length n);
+void selkin_engine_process_with(const selkin_run_set& runs, selkin_engine* e, const float* in,
+                                float* out, block_length n);
+void selkin_engine_process_with(const selkin_run_set& runs, selkin_engine* e, const double* in,
+                                double* out, block_length n);

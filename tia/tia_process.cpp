@@ -263,7 +263,7 @@ void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count) {
     st->sample_acc = static_cast<std::uint16_t>(acc);
 }
 
-void Tia_process_frames(Tia_sound_state* st, double* out, block_length frames) {
+void Tia_sound_process(Tia_sound_state* st, double* out, block_length frames) {
     while (frames > 0) {
         const block_length n = frames < 65535 ? frames : 65535;
         Tia_process(st, out, static_cast<std::uint16_t>(n));

@@ -4,6 +4,11 @@
 // (reference/ keeps the step-by-step generator it is tested against).
 // Plain record, plain functions, no host.
 //
+// Names: Tia_sound_state, Tia_sound_init, Update_tia_sound, Tia_process and
+// Div31 are fixed names of this core, kept as they are; they do not follow the
+// kernels' <prefix>_<unit>_<operation> rule. The core's other names take its
+// prefix, Tia_ (Tia_sound_reset, Tia_sound_process, Tia_handover_*).
+//
 // Ranges:
 //   registers   tone 0..15, frequency 0..31, volume 0..15 (held as 0, 8 .. 120)
 //   divisor     generator steps per output sample in 8.8 fixed point (256 = 1)
@@ -70,7 +75,7 @@ void Tia_process(Tia_sound_state* st, double* out, std::uint16_t count);
 
 // Tia_process for a block of any length: pieces of at most 65535 samples, as
 // consecutive calls would write them. 0 or less writes nothing.
-void Tia_process_frames(Tia_sound_state* st, double* out, block_length frames);
+void Tia_sound_process(Tia_sound_state* st, double* out, block_length frames);
 
 // ---- pieces of the register write, shared with the message-side hand-over ----
 

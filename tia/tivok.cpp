@@ -31,30 +31,30 @@ static t_tivok* tivok_new(double) {
 
     // The host hands over zeroed memory: start the object's state there with
     // its defaults, then as a new object at the host's sample rate.
-    tivok_state* s = ::new (&x->x_state) tivok_state{};
-    tivok_start(s, sys_getsr());
+    tivok_chip* s = ::new (&x->x_state) tivok_chip{};
+    tivok_chip_init(s, sys_getsr());
     return x;
 }
 
 // ---- messages ----
 
 static void tivok_tone1(t_tivok* x, t_atom_long v) {
-    tivok_write(&x->x_state, TIA_AUDC0, v);
+    tivok_chip_write(&x->x_state, TIA_AUDC0, v);
 }
 static void tivok_freq1(t_tivok* x, t_atom_long v) {
-    tivok_write(&x->x_state, TIA_AUDF0, v);
+    tivok_chip_write(&x->x_state, TIA_AUDF0, v);
 }
 static void tivok_vol1(t_tivok* x, t_atom_long v) {
-    tivok_write(&x->x_state, TIA_AUDV0, v);
+    tivok_chip_write(&x->x_state, TIA_AUDV0, v);
 }
 static void tivok_tone2(t_tivok* x, t_atom_long v) {
-    tivok_write(&x->x_state, TIA_AUDC1, v);
+    tivok_chip_write(&x->x_state, TIA_AUDC1, v);
 }
 static void tivok_freq2(t_tivok* x, t_atom_long v) {
-    tivok_write(&x->x_state, TIA_AUDF1, v);
+    tivok_chip_write(&x->x_state, TIA_AUDF1, v);
 }
 static void tivok_vol2(t_tivok* x, t_atom_long v) {
-    tivok_write(&x->x_state, TIA_AUDV1, v);
+    tivok_chip_write(&x->x_state, TIA_AUDV1, v);
 }
 
 static void tivok_playback_rate(t_tivok* x, double rate) {
@@ -96,7 +96,7 @@ static void tivok_dsp64(t_tivok* x, t_object* dsp64, short*, double samplerate, 
 static void tivok_perform64(t_tivok* x, t_object*, double**, long, double** outs, long,
                             long sampleframes, long, void*) {
     if (x->x_obj.z_disabled) return;
-    tivok_block(&x->x_state, outs[0], block_length_of(sampleframes));
+    tivok_chip_process(&x->x_state, outs[0], block_length_of(sampleframes));
 }
 
 // ---- setup ----

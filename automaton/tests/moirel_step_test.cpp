@@ -162,7 +162,7 @@ class MoirelStep : public ::testing::Test {
   protected:
     const std::vector<step_message>& step() {
         rec.messages.clear();
-        moirel_cells_step(&c, rec.output());
+        moirel_cells_process(&c, rec.output());
         return rec.messages;
     }
     moirel_cells c{};
@@ -389,7 +389,7 @@ TEST(MoirelFuzz, StepStaysWithinClampsForAnyArguments) {
             break;
         }
         rec.messages.clear();
-        moirel_cells_step(&c, rec.output());
+        moirel_cells_process(&c, rec.output());
         ASSERT_EQ(rec.messages.size(), 51u);
         for (int i = 0; i < 25; ++i) {
             const step_message& f = rec.messages[2 * static_cast<std::size_t>(i)];

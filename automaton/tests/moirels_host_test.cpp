@@ -29,7 +29,7 @@ std::vector<std::string> first_bang_texts() {
                               std::to_string(value));
                       },
                       &texts};
-    moirel_cells_step(&c, out);
+    moirel_cells_process(&c, out);
     return texts;
 }
 

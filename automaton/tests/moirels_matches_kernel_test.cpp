@@ -93,7 +93,7 @@ void send_to_kernel(moirel_cells* c, moirel_random* r, const std::string& text,
                               x->lines->push_back(*x->name + " 0: " + std::to_string(value));
                           },
                           &ctx};
-        moirel_cells_step(c, out);
+        moirel_cells_process(c, out);
     } else if (s == "damp") {
         c->damp = f(1);
     } else if (s == "diffuse") {

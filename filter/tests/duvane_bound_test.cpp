@@ -5,7 +5,7 @@
 // about 0.0999 sqrt(sr) at 28800 Hz, a little less above (20.7 at 44100 Hz,
 // 42.2 at 192000 Hz). Below 2000 Hz the limit is held as at 2000 Hz, so the
 // output stays within 125 (119 at most, measured) down to 1 Hz.
-#include "duvane_kernel.h"
+#include "duvane_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +44,15 @@ double loudest(double cutoff, double sr, std::size_t n) {
         const std::vector<double> in = drive(kind, n, cutoff, sr);
         std::vector<double> out(n);
         for (std::int32_t mode = 0; mode < 4; ++mode) {
-            duvane_state st;
+            duvane_filter st;
             st.freq = cutoff;
             st.q = 1.0; // the largest resonance: damping at its floor
             st.mode = mode;
-            duvane_set_rate(&st, sr);
-            duvane_reset(&st);
+            duvane_filter_set_rate(&st, sr);
+            duvane_filter_reset(&st);
             for (std::size_t at = 0; at < n; at += 64) {
                 const auto len = static_cast<std::int32_t>(std::min<std::size_t>(64, n - at));
-                duvane_block(&st, in.data() + at, nullptr, nullptr, out.data() + at, len);
+                duvane_filter_process(&st, in.data() + at, nullptr, nullptr, out.data() + at, len);
             }
             for (double y : out) {
                 if (!std::isfinite(y)) return std::nan("");

@@ -12,7 +12,7 @@
 
 namespace {
 
-duvane_state& filter_of(mx::Patch& p, mx::Object* obj) {
+duvane_filter& filter_of(mx::Patch& p, mx::Object* obj) {
     return static_cast<t_duvane*>(p.record_of(obj))->x_state;
 }
 
@@ -59,7 +59,7 @@ TEST(DuvaneHost, CreationArgumentsAndTheirConsoleTexts) {
         mx::console_clear();
         mx::Patch p;
         mx::Object* obj = p.create(c.box);
-        const duvane_state& f = filter_of(p, obj);
+        const duvane_filter& f = filter_of(p, obj);
         EXPECT_EQ(f.freq.load(), c.freq) << c.box;
         EXPECT_EQ(f.q.load(), c.q) << c.box;
         EXPECT_EQ(f.mode.load(), DUVANE_LOWPASS) << c.box;
@@ -133,7 +133,7 @@ TEST(DuvaneHost, IntAndFloatAtEachInlet) {
         mx::Patch p;
         mx::Object* obj = p.create("duvane~ 1000 0.5");
         EXPECT_TRUE(p.send(obj, c.inlet, c.message)) << c.inlet << " " << c.message;
-        const duvane_state& f = filter_of(p, obj);
+        const duvane_filter& f = filter_of(p, obj);
         EXPECT_EQ(f.freq.load(), c.freq) << c.inlet << " " << c.message;
         EXPECT_EQ(f.q.load(), c.q) << c.inlet << " " << c.message;
         EXPECT_EQ(f.mode.load(), c.mode) << c.inlet << " " << c.message;
@@ -178,7 +178,7 @@ TEST(DuvaneHost, EveryChainBuildClearsTheState) {
         p.feed(obj, 0, std::vector<double>(64, 1.0));
         p.dsp(chain(width, 48000.0));
         p.run(1);
-        duvane_state& f = filter_of(p, obj);
+        duvane_filter& f = filter_of(p, obj);
         ASSERT_NE(f.band, 0.0);
         ASSERT_NE(f.low, 0.0);
         ASSERT_NE(f.smoothed, 0.0);
@@ -206,7 +206,7 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         p.record(on, 0);
         p.dsp(chain(width));
         p.run(1);
-        duvane_state& f = filter_of(p, off);
+        duvane_filter& f = filter_of(p, off);
         const double b = f.band, l = f.low, s = f.smoothed, k = f.smooth_coef;
         p.set_disabled(off, true);
         p.send(off, 1, "3000.");
@@ -264,7 +264,7 @@ TEST(DuvaneHost, MessagesWhileTheChainRuns) {
     for (double y : out)
         ASSERT_TRUE(std::isfinite(y));
     // The parameters are those of the last messages, as if applied in order.
-    const duvane_state& f = filter_of(p, obj);
+    const duvane_filter& f = filter_of(p, obj);
     EXPECT_EQ(f.freq.load(), 200.0 + (3999 % 50) * 100.0);
     EXPECT_EQ(f.q.load(), 0.9);
     EXPECT_EQ(f.mode.load(), 3999 % 4);

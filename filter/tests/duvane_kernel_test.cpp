@@ -1,5 +1,5 @@
 // duvane~ kernel, driven directly on plain buffers.
-#include "duvane_kernel.h"
+#include "duvane_filter.h"
 #include "duvane_worked_example.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +15,18 @@ namespace {
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf_value = std::numeric_limits<double>::infinity();
 
-void setup(duvane_state& st, double freq, double q, std::int32_t mode, double sr = 44100.0) {
+void setup(duvane_filter& st, double freq, double q, std::int32_t mode, double sr = 44100.0) {
     st.freq = freq;
     st.q = q;
     st.mode = mode;
-    duvane_set_rate(&st, sr);
-    duvane_reset(&st);
+    duvane_filter_set_rate(&st, sr);
+    duvane_filter_reset(&st);
 }
 
 // Runs `in` through the filter in blocks of `block` samples. Parameter signals
 // are used when given (and their connection flags set by the caller).
 template <class S>
-std::vector<S> run(duvane_state& st, const std::vector<S>& in, std::int32_t block,
+std::vector<S> run(duvane_filter& st, const std::vector<S>& in, std::int32_t block,
                    const std::vector<S>* freq_sig = nullptr,
                    const std::vector<S>* q_sig = nullptr) {
     std::vector<S> out(in.size(), S(-7));
@@ -37,7 +37,7 @@ std::vector<S> run(duvane_state& st, const std::vector<S>& in, std::int32_t bloc
         const std::size_t left = in.size() - at;
         const auto n =
             static_cast<std::int32_t>(left < std::size_t(block) ? left : std::size_t(block));
-        duvane_block(&st, in.data() + at, f + at, q + at, out.data() + at, n);
+        duvane_filter_process(&st, in.data() + at, f + at, q + at, out.data() + at, n);
     }
     return out;
 }
@@ -59,7 +59,7 @@ TEST(DuvaneKernel, WorkedExampleCoefficients) {
 
 TEST(DuvaneKernel, WorkedExample64BitIsExact) {
     for (const duvane_worked_row& row : duvane_worked_example) {
-        duvane_state st;
+        duvane_filter st;
         setup(st, duvane_worked_cutoff, duvane_worked_q, row.mode);
         const auto out = run(st, impulse<double>(64), 64);
         for (int i = 0; i < 4; ++i)
@@ -69,7 +69,7 @@ TEST(DuvaneKernel, WorkedExample64BitIsExact) {
 
 TEST(DuvaneKernel, WorkedExample32BitIsThe64BitResultRounded) {
     for (const duvane_worked_row& row : duvane_worked_example) {
-        duvane_state st;
+        duvane_filter st;
         setup(st, duvane_worked_cutoff, duvane_worked_q, row.mode);
         const auto out = run(st, impulse<float>(64), 64);
         for (int i = 0; i < 4; ++i)
@@ -91,7 +91,7 @@ TEST(DuvaneKernel, Width32MatchesWidth64OnALongStream) {
     const std::vector<double> in64(in32.begin(), in32.end()), f64(f32.begin(), f32.end()),
         q64(q32.begin(), q32.end());
     for (std::int32_t mode = 0; mode < 4; ++mode) {
-        duvane_state a, b;
+        duvane_filter a, b;
         setup(a, 0.0, 0.0, mode, 48000.0);
         setup(b, 0.0, 0.0, mode, 48000.0);
         a.freq_is_signal = b.freq_is_signal = 1;
@@ -156,7 +156,7 @@ TEST(DuvaneKernel, SmootherCoefficient) {
 }
 
 TEST(DuvaneKernel, LowSampleRateStaysFiniteAndSettles) {
-    duvane_state st;
+    duvane_filter st;
     setup(st, 1000.0, 0.0, DUVANE_LOWPASS, 8000.0);
     const auto out = run(st, std::vector<double>(8000, 1.0), 64);
     for (double y : out)
@@ -168,7 +168,7 @@ TEST(DuvaneKernel, LowSampleRateStaysFiniteAndSettles) {
 
 TEST(DuvaneKernel, StillFilterShowsTheOffsetCycleAndItsPerBlockClimb) {
     for (double fc : {0.0, -1000.0, nan_value}) {
-        duvane_state st;
+        duvane_filter st;
         setup(st, fc, 0.5, DUVANE_LOWPASS);
         const auto out = run(st, std::vector<double>(128, 0.0), 64);
         const double first[] = {1e-10, 1e-10, 0.0, 1e-10, 1e-10, 0.0};
@@ -186,7 +186,7 @@ TEST(DuvaneKernel, StillFilterShowsTheOffsetCycleAndItsPerBlockClimb) {
 // ---- resonance ----
 
 TEST(DuvaneKernel, SelfOscillationIsHeldNear46) {
-    duvane_state st;
+    duvane_filter st;
     setup(st, 1000.0, 1.0, DUVANE_BANDPASS);
     const auto out = run(st, impulse<double>(44100 * 3), 64);
     double peak_late = 0.0;
@@ -203,7 +203,7 @@ TEST(DuvaneKernel, SelfOscillationIsHeldNear46) {
 TEST(DuvaneKernel, ConstantInputSettles) {
     const double expected[] = {1.0, 0.0, 0.0, 1.0};
     for (std::int32_t mode = 0; mode < 4; ++mode) {
-        duvane_state st;
+        duvane_filter st;
         setup(st, 1000.0, 0.5, mode);
         const auto out = run(st, std::vector<double>(44100, 1.0), 64);
         for (std::size_t t = out.size() - 64; t < out.size(); ++t)
@@ -247,7 +247,7 @@ TEST(DuvaneKernel, ParameterSignalsAreSampledEvery16SamplesOfABlock) {
             qb[t] = is_point(t) ? qa[t] : 0.95;
         }
         auto go = [&](const std::vector<double>& f, const std::vector<double>& q) {
-            duvane_state st;
+            duvane_filter st;
             setup(st, 700.0, 0.6, DUVANE_BANDPASS);
             st.freq_is_signal = c.freq_signal;
             st.q_is_signal = c.q_signal;
@@ -271,7 +271,7 @@ TEST(DuvaneKernel, ParameterSignalsAreSampledEvery16SamplesOfABlock) {
 // at each sampling point, exactly as the all-number path would use it.
 TEST(DuvaneKernel, NumberBesideASignalMatchesTheNumberPath) {
     const std::vector<double> in = impulse<double>(256);
-    duvane_state numbers, mixed;
+    duvane_filter numbers, mixed;
     setup(numbers, 1000.0, 0.5, DUVANE_NOTCH);
     setup(mixed, 0.0, 0.5, DUVANE_NOTCH);
     mixed.freq_is_signal = 1;
@@ -282,13 +282,13 @@ TEST(DuvaneKernel, NumberBesideASignalMatchesTheNumberPath) {
 // ---- block edges ----
 
 TEST(DuvaneKernel, ZeroLengthBlockRefreshesOnlyTheSmootherCoefficient) {
-    duvane_state st;
+    duvane_filter st;
     setup(st, 1000.0, 0.5, DUVANE_LOWPASS);
     run(st, impulse<double>(10), 10);
     const double b = st.band, l = st.low, s = st.smoothed;
     st.smooth_coef = 123.0;
     double out = -7.0;
-    duvane_block(&st, &out, &out, &out, &out, 0);
+    duvane_filter_process(&st, &out, &out, &out, &out, 0);
     EXPECT_EQ(out, -7.0);
     EXPECT_EQ(st.band, b);
     EXPECT_EQ(st.low, l);
@@ -299,7 +299,7 @@ TEST(DuvaneKernel, ZeroLengthBlockRefreshesOnlyTheSmootherCoefficient) {
     // which a zero-length block does not have.
     st.smooth_coef = 123.0;
     st.freq_is_signal = 1;
-    duvane_block(&st, &out, &out, &out, &out, 0);
+    duvane_filter_process(&st, &out, &out, &out, &out, 0);
     EXPECT_EQ(st.smooth_coef, 123.0);
 }
 
@@ -307,28 +307,29 @@ TEST(DuvaneKernel, InPlaceBuffersGiveTheSameResult) {
     std::vector<double> in(200);
     for (std::size_t t = 0; t < in.size(); ++t)
         in[t] = std::sin(0.2 * double(t));
-    duvane_state a, b;
+    duvane_filter a, b;
     setup(a, 2000.0, 0.8, DUVANE_HIGHPASS);
     setup(b, 2000.0, 0.8, DUVANE_HIGHPASS);
     const auto ref = run(a, in, 64);
     std::vector<double> buf = in;
     for (std::size_t at = 0; at < buf.size(); at += 64) {
         const auto n = static_cast<std::int32_t>(std::min<std::size_t>(64, buf.size() - at));
-        duvane_block(&b, buf.data() + at, buf.data() + at, buf.data() + at, buf.data() + at, n);
+        duvane_filter_process(&b, buf.data() + at, buf.data() + at, buf.data() + at,
+                              buf.data() + at, n);
     }
     EXPECT_EQ(buf, ref);
 }
 
 TEST(DuvaneKernel, SampleRateFallsBackTo44100) {
     for (double sr : {0.0, -48000.0, nan_value, inf_value}) {
-        duvane_state st;
+        duvane_filter st;
         st.sr = 1.0;
-        duvane_set_rate(&st, sr);
+        duvane_filter_set_rate(&st, sr);
         EXPECT_EQ(st.sr, 44100.0) << sr;
         EXPECT_EQ(st.sr_recip, 1.0 / 44100.0) << sr;
     }
-    duvane_state st;
-    duvane_set_rate(&st, 48000.0);
+    duvane_filter st;
+    duvane_filter_set_rate(&st, 48000.0);
     EXPECT_EQ(st.sr, 48000.0);
     EXPECT_EQ(st.sr_recip, 1.0 / 48000.0);
 }
@@ -337,7 +338,7 @@ TEST(DuvaneKernel, SampleRateFallsBackTo44100) {
 
 TEST(DuvaneKernel, UnknownModeWritesSilenceAndKeepsTheState) {
     for (std::int32_t mode : {4, -1, 99, std::numeric_limits<std::int32_t>::min()}) {
-        duvane_state st;
+        duvane_filter st;
         setup(st, 1000.0, 0.5, DUVANE_LOWPASS);
         run(st, impulse<double>(30), 30);
         const double b = st.band, l = st.low, s = st.smoothed;
@@ -350,7 +351,7 @@ TEST(DuvaneKernel, UnknownModeWritesSilenceAndKeepsTheState) {
         EXPECT_EQ(st.smoothed, s);
 
         std::vector<float> in32(16, 0.5f), out32(16, -7.0f);
-        duvane_block(&st, in32.data(), in32.data(), in32.data(), out32.data(), 16);
+        duvane_filter_process(&st, in32.data(), in32.data(), in32.data(), out32.data(), 16);
         for (float y : out32)
             ASSERT_EQ(y, 0.0f) << mode;
     }
@@ -360,7 +361,7 @@ TEST(DuvaneKernel, UnknownModeWritesSilenceAndKeepsTheState) {
 // the next block then runs exactly as from a cleared filter.
 TEST(DuvaneKernel, NonFiniteStateIsResetAtTheEndOfItsBlock) {
     for (double bad : {nan_value, inf_value, 1e300}) {
-        duvane_state st, fresh;
+        duvane_filter st, fresh;
         setup(st, 1000.0, 0.5, DUVANE_NOTCH);
         setup(fresh, 1000.0, 0.5, DUVANE_NOTCH);
         std::vector<double> first(64, 0.25);
@@ -378,13 +379,13 @@ TEST(DuvaneKernel, NonFiniteStateIsResetAtTheEndOfItsBlock) {
 }
 
 TEST(DuvaneKernel, ClearRequestIsHonouredByTheNextBlock) {
-    duvane_state st, fresh;
+    duvane_filter st, fresh;
     setup(st, 1000.0, 0.5, DUVANE_BANDPASS);
     setup(fresh, 1000.0, 0.5, DUVANE_BANDPASS);
     run(st, std::vector<double>(100, 1.0), 64);
     const double band_before = st.band;
     ASSERT_NE(band_before, 0.0);
-    duvane_request_clear(&st);
+    duvane_filter_request_clear(&st);
     EXPECT_EQ(st.band, band_before); // the audio thread owns the state until its next block
     const auto in = impulse<double>(64);
     EXPECT_EQ(run(st, in, 64), run(fresh, in, 64));
@@ -392,10 +393,10 @@ TEST(DuvaneKernel, ClearRequestIsHonouredByTheNextBlock) {
 }
 
 TEST(DuvaneKernel, ClearRequestKeepsSmootherCoefficientAndParameters) {
-    duvane_state st;
+    duvane_filter st;
     setup(st, 1000.0, 0.5, 3);
     run(st, impulse<double>(64), 64);
-    duvane_request_clear(&st);
+    duvane_filter_request_clear(&st);
     st.mode = 7; // a block that outputs silence still honours the request
     run(st, std::vector<double>(8, 0.0), 8);
     EXPECT_EQ(st.band, 0.0);
@@ -429,7 +430,7 @@ struct StressSession {
     template <class Check> void run(bool loud_input, Check check) {
         static const double rates[] = {28800.0, 44100.0, 44100.5, 48000.0, 96000.0, 192000.0};
         static const std::int32_t blocks[] = {1, 2, 7, 8, 16, 17, 20, 64, 100, 256};
-        duvane_state st;
+        duvane_filter st;
         setup(st, extreme(), extreme(), std::int32_t(rng() % 5), rates[rng() % 6]);
         st.freq_is_signal = int(rng() % 2);
         st.q_is_signal = int(rng() % 2);
@@ -444,7 +445,7 @@ struct StressSession {
                 q[i] = any();
             }
             if (rng() % 8 == 0) st.mode = std::int32_t(rng() % 4);
-            duvane_block(&st, in.data(), f.data(), q.data(), out.data(), n);
+            duvane_filter_process(&st, in.data(), f.data(), q.data(), out.data(), n);
             check(st, out, unit_block);
         }
     }
@@ -455,7 +456,7 @@ struct StressSession {
 TEST(DuvaneKernel, UnitInputStaysFiniteWithAnyParameters) {
     for (std::uint64_t seed = 1; seed <= 300; ++seed) {
         StressSession s(seed);
-        s.run(false, [&](const duvane_state&, const std::vector<double>& out, bool) {
+        s.run(false, [&](const duvane_filter&, const std::vector<double>& out, bool) {
             for (double y : out)
                 ASSERT_TRUE(std::isfinite(y)) << "seed " << seed;
         });
@@ -467,7 +468,7 @@ TEST(DuvaneKernel, UnitInputStaysFiniteWithAnyParameters) {
 TEST(DuvaneKernel, StateIsFiniteAfterEveryBlockWhateverTheInput) {
     for (std::uint64_t seed = 1; seed <= 300; ++seed) {
         StressSession s(seed);
-        s.run(true, [&](const duvane_state& st, const std::vector<double>&, bool) {
+        s.run(true, [&](const duvane_filter& st, const std::vector<double>&, bool) {
             ASSERT_TRUE(std::isfinite(st.band) && std::isfinite(st.low) &&
                         std::isfinite(st.smoothed))
                 << "seed " << seed;

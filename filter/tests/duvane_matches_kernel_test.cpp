@@ -87,15 +87,15 @@ template <class S> class Direct {
         : vector_size_(std::size_t(vector_size)), in_place_(in_place) {
         st_.freq = c.freq;
         st_.q = c.q;
-        duvane_set_rate(&st_, sample_rate);
+        duvane_filter_set_rate(&st_, sample_rate);
         st_.freq_is_signal = c.cutoff_signal ? 1 : 0;
         st_.q_is_signal = c.q_signal ? 1 : 0;
-        duvane_reset(&st_);
+        duvane_filter_reset(&st_);
     }
 
     void send(int inlet, const std::string& text) {
         if (text == "clear")
-            duvane_request_clear(&st_);
+            duvane_filter_request_clear(&st_);
         else if (text.find('.') == std::string::npos)
             st_.mode = static_cast<std::int32_t>(std::stol(text));
         else if (inlet == 1)
@@ -113,11 +113,11 @@ template <class S> class Direct {
                 // The outlet's vector is the inlet's: it holds the input.
                 std::copy(in.begin() + long(at), in.begin() + long(at + vector_size_),
                           out_.begin() + long(at));
-                duvane_block(&st_, out_.data() + at, f.data() + at, q.data() + at, out_.data() + at,
-                             n);
+                duvane_filter_process(&st_, out_.data() + at, f.data() + at, q.data() + at,
+                                      out_.data() + at, n);
             } else {
-                duvane_block(&st_, in.data() + at, f.data() + at, q.data() + at, out_.data() + at,
-                             n);
+                duvane_filter_process(&st_, in.data() + at, f.data() + at, q.data() + at,
+                                      out_.data() + at, n);
             }
         }
     }
@@ -125,7 +125,7 @@ template <class S> class Direct {
     std::vector<double> output() const { return {out_.begin(), out_.end()}; }
 
   private:
-    duvane_state st_;
+    duvane_filter st_;
     std::size_t vector_size_;
     bool in_place_;
     std::vector<S> out_ = std::vector<S>(length);

@@ -67,7 +67,7 @@ std::vector<double> run(selkin_engine& e, const std::vector<double>& input, std:
         for (std::size_t i = 0; i < n; ++i)
             in[i] = static_cast<T>(input[start + i]);
         T* dst = in_place ? in.data() : out.data();
-        selkin_engine_block(&e, in.data(), dst, static_cast<block_length>(n));
+        selkin_engine_process(&e, in.data(), dst, static_cast<block_length>(n));
         for (std::size_t i = 0; i < n; ++i)
             result.push_back(static_cast<double>(dst[i]));
     }
@@ -484,8 +484,8 @@ TYPED_TEST(SelkinEngine, EmptyBlockChangesNothingInAnyState) {
         const Fields before = fields_of(this->e);
         T in[1] = {static_cast<T>(-3)};
         T out[1] = {static_cast<T>(untouched)};
-        selkin_engine_block(&this->e, in, out, block_length{0});
-        selkin_engine_block(&this->e, in, out, block_length{-4});
+        selkin_engine_process(&this->e, in, out, block_length{0});
+        selkin_engine_process(&this->e, in, out, block_length{-4});
         EXPECT_EQ(out[0], static_cast<T>(untouched));
         EXPECT_EQ(fields_of(this->e), before);
     }
@@ -547,7 +547,7 @@ void compare_with_reference(const selkin_run_set& runs, std::uint32_t seed, bool
         const std::vector<T> want = ref.block(in);
         std::vector<T> buf = in, out(in.size(), static_cast<T>(untouched));
         T* dst = in_place ? buf.data() : out.data();
-        selkin_engine_block_with(runs, &e, buf.data(), dst, static_cast<block_length>(in.size()));
+        selkin_engine_process_with(runs, &e, buf.data(), dst, static_cast<block_length>(in.size()));
         for (std::size_t i = 0; i < in.size(); ++i)
             ASSERT_TRUE(same_value(static_cast<double>(dst[i]), static_cast<double>(want[i])))
                 << "round " << round << " sample " << i << ": " << dst[i] << " vs " << want[i];
@@ -694,7 +694,7 @@ TEST(SelkinEngineThreads, MessagesDuringBlocks) {
     std::thread audio([&] {
         std::vector<double> in = ramp(3, 64), out(64);
         while (running.load()) {
-            selkin_engine_block(&e, in.data(), out.data(), 64);
+            selkin_engine_process(&e, in.data(), out.data(), 64);
             for (double v : out)
                 if (!(v == -1.0 || v == -0.1 || (v >= 0 && v == std::floor(v)))) bad_output = true;
         }

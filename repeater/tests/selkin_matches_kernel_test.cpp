@@ -93,7 +93,7 @@ std::vector<double> drive_kernel(const Case& c, long vector_size, bool in_place)
                 std::copy(in.begin() + long(at), in.begin() + long(at + n), out.begin() + long(at));
                 from = out.data() + at;
             }
-            selkin_engine_block(&e, from, out.data() + at, block_length_of(vector_size));
+            selkin_engine_process(&e, from, out.data() + at, block_length_of(vector_size));
         }
     }
     return {out.begin(), out.end()};

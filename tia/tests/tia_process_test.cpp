@@ -144,7 +144,7 @@ TEST(TiaProcess, FramesBeyondSixteenBitCount) {
     write_both(p, TIA_AUDV1, 2);
     const long n = 65535L * 2 + 1000;
     std::vector<double> got(static_cast<std::size_t>(n) + 1, -1.0), expect(got.size(), -1.0);
-    Tia_process_frames(&p.fast, got.data(), n);
+    Tia_sound_process(&p.fast, got.data(), n);
     for (long done = 0; done < n;) {
         const long chunk = std::min(n - done, 1000L);
         Tia_process_by_step(&p.ref, expect.data() + done, static_cast<std::uint16_t>(chunk));
@@ -153,8 +153,8 @@ TEST(TiaProcess, FramesBeyondSixteenBitCount) {
     EXPECT_EQ(got, expect); // the element past the end untouched in both
     EXPECT_EQ(std::memcmp(&p.ref, &p.fast, sizeof p.ref), 0);
     const Tia_sound_state before = p.fast;
-    Tia_process_frames(&p.fast, got.data(), 0);
-    Tia_process_frames(&p.fast, got.data(), -5);
+    Tia_sound_process(&p.fast, got.data(), 0);
+    Tia_sound_process(&p.fast, got.data(), -5);
     EXPECT_EQ(std::memcmp(&before, &p.fast, sizeof before), 0);
 }
 

@@ -24,7 +24,7 @@ const std::uint16_t register_of_inlet[6] = {TIA_AUDC0, TIA_AUDF0, TIA_AUDV0,
                                             TIA_AUDC1, TIA_AUDF1, TIA_AUDV1};
 
 // The object's host-free state, inside its record.
-tivok_state* record(mx::Patch& patch, mx::Object* obj) {
+tivok_chip* record(mx::Patch& patch, mx::Object* obj) {
     return &static_cast<t_tivok*>(patch.record_of(obj))->x_state;
 }
 
@@ -33,7 +33,7 @@ tivok_state* record(mx::Patch& patch, mx::Object* obj) {
 // 9-bit table so every tone control can be compared.
 struct Reference {
     Tia_sound_state st;
-    explicit Reference(const tivok_state* x) {
+    explicit Reference(const tivok_chip* x) {
         Tia_sound_reset(&st, 256);
         std::memcpy(st.poly9_table, x->tia.poly9_table, sizeof st.poly9_table);
     }
@@ -104,7 +104,7 @@ TEST_F(Tivok, MessagesReachTheirRegistersMasked) {
     send(2, 16);  // volume 0
     send(5, 17);  // volume 1
     run(1);
-    const tivok_state* x = record(patch, obj);
+    const tivok_chip* x = record(patch, obj);
     EXPECT_EQ(x->tia.tone_ctl[0], 1);
     EXPECT_EQ(x->tia.tone_ctl[1], 15);
     EXPECT_EQ(x->tia.freq_ctl[0], 1);
@@ -135,7 +135,7 @@ TEST_F(Tivok, IntegersBeyond32BitsKeepTheirLowBits) {
     for (const Case& c : cases) {
         ASSERT_TRUE(patch.send(obj, c.inlet, c.value));
         run(1);
-        const tivok_state* x = record(patch, obj);
+        const tivok_chip* x = record(patch, obj);
         const int channel = c.inlet / 3;
         const int field = c.inlet % 3;
         const std::uint8_t got = field == 0   ? x->tia.tone_ctl[channel]
@@ -293,7 +293,7 @@ TEST_F(Tivok, MessagesWhileAudioRuns) {
     }
     patch.stop_audio();
     patch.run(1); // takes any writes sent after the last vector
-    const tivok_state* x = record(patch, obj);
+    const tivok_chip* x = record(patch, obj);
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(x->tia.tone_ctl[c], direct.tone_ctl[c]);
         EXPECT_EQ(x->tia.freq_ctl[c], direct.freq_ctl[c]);

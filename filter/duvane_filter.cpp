@@ -1,7 +1,7 @@
 // duvane~ kernel. Every operation is rounded to 64 bits on its own, in the
 // grouping written here: the build forbids fused multiply-adds, and results
 // are compared bit for bit in the tests.
-#include "duvane_kernel.h"
+#include "duvane_filter.h"
 
 #include <cfloat>
 #include <cmath>
@@ -69,7 +69,7 @@ template <class Sample> struct duvane_io {
 // The other parameter's number is re-read here, so a message that arrives
 // during a block takes effect at the next 16-sample point.
 template <class Sample>
-duvane_coefs duvane_sample_params(const duvane_state* x, const duvane_io<Sample>& io,
+duvane_coefs duvane_sample_params(const duvane_filter* x, const duvane_io<Sample>& io,
                                   std::int32_t i) {
     const double fc =
         x->freq_is_signal ? duvane_widen(io.freq_sig[i]) : x->freq.load(std::memory_order_relaxed);
@@ -80,7 +80,7 @@ duvane_coefs duvane_sample_params(const duvane_state* x, const duvane_io<Sample>
 
 // One sample loop per response; Mode only picks the output tap.
 template <std::int32_t Mode, class Sample>
-void duvane_loop(duvane_state* x, duvane_regs& r, const duvane_io<Sample>& io) {
+void duvane_loop(duvane_filter* x, duvane_regs& r, const duvane_io<Sample>& io) {
     const bool sampled = x->freq_is_signal || x->q_is_signal;
     double B = r.b, L = r.l, S = r.s;
     double F = r.c.f, D = r.c.d, K = r.c.k;
@@ -127,7 +127,7 @@ void duvane_loop(duvane_state* x, duvane_regs& r, const duvane_io<Sample>& io) {
     r.s = S;
 }
 
-template <class Sample> void duvane_run(duvane_state* x, const duvane_io<Sample>& io) {
+template <class Sample> void duvane_run(duvane_filter* x, const duvane_io<Sample>& io) {
     duvane_regs r{};
     if (!x->freq_is_signal && !x->q_is_signal) {
         r.c = duvane_coefficients(x->freq.load(std::memory_order_relaxed),
@@ -203,28 +203,33 @@ duvane_coefs duvane_coefficients(double fc, double q, double sr, double sr_recip
     return {f, d, k};
 }
 
-void duvane_set_rate(duvane_state* x, double sr) {
+void duvane_filter_init(duvane_filter* x, double freq, double q) {
+    x->freq.store(freq, std::memory_order_relaxed);
+    x->q.store(q, std::memory_order_relaxed);
+}
+
+void duvane_filter_set_rate(duvane_filter* x, double sr) {
     if (!(sr > 0.0) || !std::isfinite(sr)) sr = duvane_fallback_rate;
     x->sr = sr;
     x->sr_recip = 1.0 / sr;
 }
 
-void duvane_reset(duvane_state* x) {
+void duvane_filter_reset(duvane_filter* x) {
     x->band = 0.0;
     x->low = 0.0;
     x->smoothed = 0.0;
 }
 
-void duvane_request_clear(duvane_state* x) {
+void duvane_filter_request_clear(duvane_filter* x) {
     x->clear_pending.store(true, std::memory_order_relaxed);
 }
 
-void duvane_block(duvane_state* x, const float* in, const float* freq_sig, const float* q_sig,
-                  float* out, block_length n) {
+void duvane_filter_process(duvane_filter* x, const float* in, const float* freq_sig,
+                           const float* q_sig, float* out, block_length n) {
     duvane_run(x, duvane_io<float>{in, freq_sig, q_sig, out, n < 0 ? 0 : n});
 }
 
-void duvane_block(duvane_state* x, const double* in, const double* freq_sig, const double* q_sig,
-                  double* out, block_length n) {
+void duvane_filter_process(duvane_filter* x, const double* in, const double* freq_sig,
+                           const double* q_sig, double* out, block_length n) {
     duvane_run(x, duvane_io<double>{in, freq_sig, q_sig, out, n < 0 ? 0 : n});
 }

@@ -2,15 +2,15 @@
 // twice, behind a one-pole input smoother whose coefficient follows the
 // damping, with a cubic soft limit on the band-pass state.
 //
-// No host header here: the binding embeds duvane_state right after its
-// signal-object header and calls duvane_block from both perform routines.
+// No host header here: the binding embeds duvane_filter right after its
+// signal-object header and calls duvane_filter_process from both perform routines.
 //
 // Ranges:
 //   freq   Hz, used as 0 .. sr/2 (negative or NaN gives 0)
 //   q      plain number, effective 0.29 (damping 0.7) .. 1 (damping -0.01)
 //   mode   0 low-pass, 1 high-pass, 2 band-pass, 3 notch; anything else
 //          outputs silence and leaves the filter state as it was
-//   sr     Hz, finite and above 0 (duvane_set_rate falls back to 44100)
+//   sr     Hz, finite and above 0 (duvane_filter_set_rate falls back to 44100)
 //   block  0 .. INT32_MAX samples
 #pragma once
 
@@ -30,7 +30,7 @@ enum : std::int32_t {
 // at block (or 16-sample) boundaries: relaxed atomics are enough, nothing else
 // is published with them. The connection flags and the sample rate are only
 // written while the chain is being built, when no block runs.
-struct duvane_state {
+struct duvane_filter {
     std::atomic<double> freq{0.0};
     std::atomic<double> q{0.0};
     std::atomic<std::int32_t> mode{DUVANE_LOWPASS};
@@ -61,20 +61,24 @@ struct duvane_coefs {
 
 duvane_coefs duvane_coefficients(double fc, double q, double sr, double sr_recip);
 
+// A new object's filter: a value-initialised record (duvane_filter{}: cutoff 0,
+// q 0, low-pass, at rest, 44100 Hz) given its creation cutoff and resonance.
+void duvane_filter_init(duvane_filter* x, double freq, double q);
+
 // Sets sr and sr_recip; a rate that is not a finite positive number gives 44100.
-void duvane_set_rate(duvane_state* x, double sr);
+void duvane_filter_set_rate(duvane_filter* x, double sr);
 
 // Zeroes B, L and S at once. Only while no block runs (construction, chain build).
-void duvane_reset(duvane_state* x);
+void duvane_filter_reset(duvane_filter* x);
 
 // Asks the audio thread to zero B, L and S before its next block. Any thread.
-void duvane_request_clear(duvane_state* x);
+void duvane_filter_request_clear(duvane_filter* x);
 
 // Processes one block of n samples. The arithmetic is 64-bit in both widths;
 // 32-bit samples are widened on the way in and rounded to nearest on the way
 // out. `out` may be the same buffer as `in`. Parameter-signal buffers are read
 // only when the matching connection flag is set.
-void duvane_block(duvane_state* x, const float* in, const float* freq_sig, const float* q_sig,
-                  float* out, block_length n);
-void duvane_block(duvane_state* x, const double* in, const double* freq_sig, const double* q_sig,
-                  double* out, block_length n);
+void duvane_filter_process(duvane_filter* x, const float* in, const float* freq_sig,
+                           const float* q_sig, float* out, block_length n);
+void duvane_filter_process(duvane_filter* x, const double* in, const double* freq_sig,
+                           const double* q_sig, double* out, block_length n);
