@@ -11,6 +11,19 @@ else()
   set(MX_MODULE_SUFFIX ".so")
 endif()
 
+# mx_write_if_changed(FILE CONTENT): writes FILE only when its text differs,
+# so that a configure run that changes nothing relinks nothing (the link
+# scripts written here are link dependencies of their modules).
+function(mx_write_if_changed file content)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${content}")
+endfunction()
+
 # mx_add_external(TARGET CLASS name ENTRY main|ext_main SOURCES ... [LIBRARIES ...] [TEST_ONLY])
 # Builds a loadable module in MX_MODULE_DIR whose only exported symbol is its
 # entry point, in the target system's format:
@@ -32,11 +45,11 @@ function(mx_add_external target)
   if(WIN32)
     # The export table holds the entry point alone.
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
-    file(WRITE ${script} "EXPORTS\n  ${EXT_ENTRY}\n")
+    mx_write_if_changed(${script} "EXPORTS\n  ${EXT_ENTRY}\n")
     target_sources(${target} PRIVATE ${script})
   else()
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
-    file(WRITE ${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
+    mx_write_if_changed(${script} "{ global: ${EXT_ENTRY}; local: *; };\n")
     target_link_options(${target} PRIVATE -Wl,--version-script=${script})
     # Every module keeps both host libraries, even one that calls no signal
     # operation, so the imports are the same for all of them.

@@ -1,6 +1,7 @@
 #include "fuzz_harness.h"
 
 #include "mx/host.h"
+#include "mx_objects.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,6 +64,10 @@ struct Vocabulary {
     std::vector<const char*> selectors;
 };
 
+// The selectors each known object takes, and a few it refuses. A session picks
+// its object from every class in objects.txt; one not listed here gets the
+// common selectors.
+const Vocabulary common_vocabulary = {"", {"bang", "int", "float", "list", "foo"}};
 const Vocabulary vocabularies[] = {
     {"duvane~", {"float", "int", "clear", "bang", "list", "foo", "assist", "dsp64"}},
     {"moirels",
@@ -71,6 +76,12 @@ const Vocabulary vocabularies[] = {
     {"tivok~", {"int", "float", "bang", "list", "foo"}},
     {"selkin~", {"bang", "int", "float", "stop", "powerlock", "list", "foo"}},
 };
+
+const Vocabulary& vocabulary_of(const std::string& box) {
+    for (const Vocabulary& v : vocabularies)
+        if (box == v.box) return v;
+    return common_vocabulary;
+}
 
 Atom next_atom(Bytes& in) {
     switch (in.u8() % 5) {
@@ -104,7 +115,8 @@ bool is_tivok_level(double v) {
 struct Session {
     Patch patch;
     Object* obj = nullptr;
-    int kind = 0;
+    std::string box; // the class
+    const Vocabulary* vocabulary = &common_vocabulary;
     ChainConfig config;
     bool disabled = false;
     int signal_inlets = 0;
@@ -151,10 +163,10 @@ struct Session {
         const bool bits32 = config.width == ChainWidth::Bits32;
         for (std::size_t i = 0; i < out.size(); ++i) {
             double v = out[i];
-            if (kind == 0 && filter_tame && effective_rate() >= 28800.0 && !std::isfinite(v))
+            if (box == "duvane~" && filter_tame && effective_rate() >= 28800.0 && !std::isfinite(v))
                 broken("duvane~ output " + std::to_string(v) + " for input within -1..1");
-            if (kind == 2 && !is_tivok_level(v)) broken("tivok~ output " + std::to_string(v));
-            if (kind == 3) {
+            if (box == "tivok~" && !is_tivok_level(v)) broken("tivok~ output " + std::to_string(v));
+            if (box == "selkin~") {
                 double x = in[0][i];
                 if (bits32) x = static_cast<float>(x);
                 double marker = bits32 ? static_cast<double>(-0.1f) : -0.1;
@@ -166,21 +178,22 @@ struct Session {
         }
     }
 
-    void check_moirels(const Message& m) {
+    void check_messages(const Message& m) {
+        if (box != "moirels") return;
         if (m.selector == "int") {
             if (m.atoms.size() != 1 || m.atoms[0].l != 0) broken("moirels closing " + m.text());
             return;
         }
         if (m.atoms.size() != 4) broken("moirels list " + m.text());
-        auto kind_ = m.atoms[0].l, row = m.atoms[1].l, col = m.atoms[2].l, value = m.atoms[3].l;
+        auto list_kind = m.atoms[0].l, row = m.atoms[1].l, col = m.atoms[2].l, value = m.atoms[3].l;
         bool ok = row >= 0 && row < 5 && col >= 0 && col < 5 &&
-                  ((kind_ == 1 && value >= 10 && value <= 20000) ||
-                   (kind_ == 2 && value >= 0 && value <= 127));
+                  ((list_kind == 1 && value >= 10 && value <= 20000) ||
+                   (list_kind == 2 && value >= 0 && value <= 127));
         if (!ok) broken("moirels list " + m.text());
     }
 
     void send(Bytes& in) {
-        const auto& vocab = vocabularies[kind];
+        const Vocabulary& vocab = *vocabulary;
         int inlet = in.u8() % (patch.inlet_count(obj) + 1);
         Message m;
         m.selector = vocab.selectors[in.u8() % vocab.selectors.size()];
@@ -197,8 +210,9 @@ struct Session {
 void run_session(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
     Session s;
-    s.kind = in.u8() % 4;
-    std::string box = vocabularies[s.kind].box;
+    s.box = in.pick(mx_object_classes);
+    s.vocabulary = &vocabulary_of(s.box);
+    std::string box = s.box;
     for (int i = 0, argc = in.u8() % 4; i < argc; ++i)
         box += " " + next_atom(in).text();
     try {
@@ -215,7 +229,7 @@ void run_session(const std::uint8_t* data, std::size_t size) {
         s.patch.record(s.obj, 0);
         s.rebuild(in);
     } else {
-        s.patch.on_message(s.obj, 0, [&s](const Message& m) { s.check_moirels(m); });
+        s.patch.on_message(s.obj, 0, [&s](const Message& m) { s.check_messages(m); });
     }
     for (int op = 0; op < 64 && !in.empty(); ++op) {
         switch (in.u8() % 8) {

@@ -12,7 +12,8 @@ BUILD_TYPE=Release BUILD_DIR=$build "$root/scripts/build.sh" -DMX_BENCHMARKS=ON 
 # between processors mid-run changes figures by up to 2x.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
-for bench in host duvane tivok moirels selkin; do
+for program in "$build"/bench/bench_*; do
+  bench=${program##*/bench_}
   echo "== bench_$bench"
   args=(--benchmark_filter="$filter")
   if [ "$bench" = selkin ]; then
@@ -22,7 +23,7 @@ for bench in host duvane tivok moirels selkin; do
   else
     args+=(--benchmark_min_time=0.2)
   fi
-  "${pin[@]}" "$build/bench/bench_$bench" "${args[@]}"
+  "${pin[@]}" "$program" "${args[@]}"
 done
 echo "== mxhost: each example"
 for script in "$root"/examples/*.mxs; do

@@ -4,6 +4,7 @@
 #                                     ("test" also runs the test suite under wine)
 #   scripts/cross.sh macos            x86-64 macOS bundles into build-macos/externals/
 # Installs what is missing from Debian's packages first (needs root or sudo then).
+# MX_TARGETS="duvane ..." builds those targets alone (default: all).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-}
@@ -13,6 +14,9 @@ if [ "${1:-}" = test ]; then
   run_tests=1
   shift
 fi
+
+targets=()
+for t in ${MX_TARGETS:-}; do targets+=(--target "$t"); done
 
 install_missing() {
   "$root/scripts/deps.sh" "$@"
@@ -25,7 +29,7 @@ case "$target" in
                     libgtest-dev wine64
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/windows/toolchain.cmake" "$@" >/dev/null
-    cmake --build "$build" -j "$(nproc)"
+    cmake --build "$build" -j "$(nproc)" "${targets[@]}"
     if [ $run_tests = 1 ]; then
       # One wine server for the whole run: a test program that starts while
       # the server of the one before is shutting down fails to connect. The
@@ -51,7 +55,7 @@ case "$target" in
     unset LIBRARY_PATH
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/macos/toolchain.cmake" "$@" >/dev/null
-    cmake --build "$build" -j "$(nproc)"
+    cmake --build "$build" -j "$(nproc)" "${targets[@]}"
     ;;
   *)
     echo "usage: scripts/cross.sh windows [test] | macos" >&2

@@ -9,7 +9,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 out=${1:-$root/out}
 
-BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
+# What it needs: the runner and the modules. The build's progress goes to
+# standard error; on a fresh clone this first installs the missing Debian
+# packages (scripts/deps.sh) and takes a few minutes.
+echo "examples: building mxhost and the externals in $build" >&2
+BUILD_DIR=$build MX_TARGETS="mxhost mx_externals" "$root/scripts/build.sh" >&2
 mxhost=$build/bin/mxhost
 modules=$build/externals
 builtins=" sig~ sine~ noise~ ramp~ wav~ "

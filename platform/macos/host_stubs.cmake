@@ -6,7 +6,12 @@
 #   maxaudio  the signal operations, from the MaxAudioAPI framework; also
 #             the JitterAPI framework (linked, nothing used) and the system
 #             library (stubs in platform/macos/stubs)
-set(MX_MACOS_BUNDLES "moirels;tivok~;selkin~" CACHE STRING "Classes built as macOS bundles")
+# The classes delivered as bundles: those whose formats in objects.txt say macos.
+mx_objects_with(macos _mx_bundle_targets)
+set(MX_MACOS_BUNDLES)
+foreach(_t IN LISTS _mx_bundle_targets)
+  list(APPEND MX_MACOS_BUNDLES "${MX_OBJECT_${_t}_CLASS}")
+endforeach()
 set(MX_BUNDLE_IDENTIFIER_PREFIX "org.mx-externals" CACHE STRING "Prefix of the bundles' identifiers")
 
 add_library(max_api_header INTERFACE)
