@@ -6,6 +6,7 @@
 #include "builtins/builtins.h"
 #include "options.h"
 #include "script.h"
+#include "script_reader.h"
 
 #include <cstdio>
 #include <filesystem>

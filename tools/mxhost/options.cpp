@@ -58,78 +58,156 @@ std::vector<std::string> split_path(const char* list) {
     return dirs;
 }
 
+// What parsing has gathered so far.
+struct Parsed {
+    Options options;
+    std::vector<std::string> extra_dirs; // -p, in order
+    bool help = false;
+};
+
+// One command-line option: its name, whether it takes a value ("--name
+// value" or "--name=value"), and what it does; `apply` returns an error text,
+// empty when the option is fine.
+struct OptionSpec {
+    const char* name;
+    bool takes_value;
+    std::string (*apply)(Parsed& p, const std::string& value);
+};
+
+const OptionSpec option_specs[] = {
+    {"-h", false,
+     [](Parsed& p, const std::string&) {
+         p.help = true;
+         return std::string();
+     }},
+    {"--help", false,
+     [](Parsed& p, const std::string&) {
+         p.help = true;
+         return std::string();
+     }},
+    {"--version", false,
+     [](Parsed& p, const std::string&) {
+         p.options.show_version = true;
+         return std::string();
+     }},
+    {"--check", false,
+     [](Parsed& p, const std::string&) {
+         p.options.check_only = true;
+         return std::string();
+     }},
+    {"--list-classes", false,
+     [](Parsed& p, const std::string&) {
+         p.options.list = "new";
+         return std::string();
+     }},
+    {"--list-recordings", false,
+     [](Parsed& p, const std::string&) {
+         p.options.list = "record";
+         return std::string();
+     }},
+    {"--inplace", false,
+     [](Parsed& p, const std::string&) {
+         p.options.chain.in_place = true;
+         return std::string();
+     }},
+    {"--stats", false,
+     [](Parsed& p, const std::string&) {
+         p.options.stats = true;
+         return std::string();
+     }},
+    {"--samplerate", true,
+     [](Parsed& p, const std::string& value) {
+         double sr = 0.0;
+         if (!parse_double(value, sr) || sr < 1.0 || sr > 1e7)
+             return "--samplerate: \"" + value + "\" is not a sample rate (1 to 10000000 Hz)";
+         p.options.chain.sample_rate = sr;
+         return std::string();
+     }},
+    {"--vectorsize", true,
+     [](Parsed& p, const std::string& value) {
+         long n = 0;
+         if (!parse_long(value, n) || n < 1 || n > 4096)
+             return "--vectorsize: \"" + value + "\" is not a vector size (1 to 4096)";
+         p.options.chain.vector_size = n;
+         return std::string();
+     }},
+    {"--chain", true,
+     [](Parsed& p, const std::string& value) {
+         if (value == "32")
+             p.options.chain.width = mx::ChainWidth::Bits32;
+         else if (value == "64")
+             p.options.chain.width = mx::ChainWidth::Bits64;
+         else
+             return "--chain: \"" + value + "\" is not 32 or 64";
+         return std::string();
+     }},
+    {"-o", true,
+     [](Parsed& p, const std::string& value) {
+         p.options.out_dir = value;
+         return std::string();
+     }},
+    {"-p", true,
+     [](Parsed& p, const std::string& value) {
+         p.extra_dirs.push_back(value);
+         return std::string();
+     }},
+};
+
+// The option `arg` names, and where its value is: after "=" in `arg` itself
+// (`inline_value` set), or in the next argument. Null for no known option.
+const OptionSpec* find_option(const std::string& arg, std::string& inline_value,
+                              bool& has_inline_value) {
+    for (const OptionSpec& spec : option_specs) {
+        const std::size_t len = std::strlen(spec.name);
+        if (arg.compare(0, len, spec.name) != 0) continue;
+        if (arg.size() == len) {
+            has_inline_value = false;
+            return &spec;
+        }
+        if (spec.takes_value && arg[len] == '=') {
+            inline_value = arg.substr(len + 1);
+            has_inline_value = true;
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<Options> parse_options(int argc, char** argv, std::string& error) {
-    Options o;
-    std::vector<std::string> extra_dirs;
+    Parsed p;
     bool have_script = false;
+    error.clear();
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
         std::string value;
-        // "--name=value" or "--name value"
-        auto takes_value = [&](const char* name) {
-            std::size_t len = std::strlen(name);
-            if (arg.compare(0, len, name) != 0) return false;
-            if (arg.size() == len) {
+        bool has_inline_value = false;
+        if (const OptionSpec* spec = find_option(arg, value, has_inline_value)) {
+            if (spec->takes_value && !has_inline_value) {
                 if (i + 1 >= argc) {
                     error = arg + " needs a value";
-                    return true;
+                    return std::nullopt;
                 }
                 value = argv[++i];
-                return true;
             }
-            if (arg[len] != '=') return false;
-            value = arg.substr(len + 1);
-            return true;
-        };
-        if (arg == "-h" || arg == "--help") {
-            error.clear();
-            return std::nullopt;
-        } else if (arg == "--version") {
-            o.show_version = true;
-            return o;
-        } else if (arg == "--check") {
-            o.check_only = true;
-        } else if (arg == "--list-classes") {
-            o.list = "new";
-        } else if (arg == "--list-recordings") {
-            o.list = "record";
-        } else if (arg == "--inplace") {
-            o.chain.in_place = true;
-        } else if (arg == "--stats") {
-            o.stats = true;
-        } else if (takes_value("--samplerate")) {
-            double sr = 0.0;
-            if (error.empty() && (!parse_double(value, sr) || sr < 1.0 || sr > 1e7))
-                error = "--samplerate: \"" + value + "\" is not a sample rate (1 to 10000000 Hz)";
-            o.chain.sample_rate = sr;
-        } else if (takes_value("--vectorsize")) {
-            long n = 0;
-            if (error.empty() && (!parse_long(value, n) || n < 1 || n > 4096))
-                error = "--vectorsize: \"" + value + "\" is not a vector size (1 to 4096)";
-            o.chain.vector_size = n;
-        } else if (takes_value("--chain")) {
-            if (value == "32")
-                o.chain.width = mx::ChainWidth::Bits32;
-            else if (value == "64")
-                o.chain.width = mx::ChainWidth::Bits64;
-            else if (error.empty())
-                error = "--chain: \"" + value + "\" is not 32 or 64";
-        } else if (takes_value("-o")) {
-            o.out_dir = value;
-        } else if (takes_value("-p")) {
-            extra_dirs.push_back(value);
+            error = spec->apply(p, value);
+            if (p.help) {
+                error.clear();
+                return std::nullopt;
+            }
+            if (p.options.show_version) return p.options;
         } else if (arg.size() > 1 && arg[0] == '-') {
             error = "unknown option " + arg;
         } else if (have_script) {
-            error = "only one script, please (" + o.script + ", then " + arg + ")";
+            error = "only one script, please (" + p.options.script + ", then " + arg + ")";
         } else {
-            o.script = arg;
+            p.options.script = arg;
             have_script = true;
         }
         if (!error.empty()) return std::nullopt;
     }
+    Options& o = p.options;
     if (o.check_only && !o.list.empty()) {
         error = "--check does not go with --list-classes or --list-recordings";
         return std::nullopt;
@@ -138,7 +216,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
         error = "no script given";
         return std::nullopt;
     }
-    o.search_path = extra_dirs;
+    o.search_path = p.extra_dirs;
     for (auto& dir : split_path(std::getenv("MXHOST_PATH")))
         o.search_path.push_back(dir);
     for (auto& dir : mx::default_search_path())

@@ -1,18 +1,18 @@
 #include "script.h"
 
+#include "script_reader.h"
+
 #include "duration.h"
 #include "interrupt.h"
 #include "progress.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 
 namespace mxhost {
 namespace {
@@ -21,26 +21,17 @@ namespace {
 // disk after each chunk, so memory stays small however long the run.
 constexpr long chunk_samples = 16384;
 
-std::vector<std::string> words_of(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) {
-        if (w[0] == '#') break; // a comment runs to the end of the line
-        words.push_back(w);
-    }
-    return words;
-}
-
-std::string joined(const std::vector<std::string>& words, std::size_t from) {
-    std::string out;
-    for (std::size_t i = from; i < words.size(); ++i)
-        out += (i > from ? " " : "") + words[i];
-    return out;
-}
-
 bool parse_int(const std::string& text, int& out) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// A port number as the script writes it. Whether the object has that port is
+// the patch's to say, except where the patch does not check (send, assist).
+int port_number(const std::string& text, const char* kind) {
+    int n = 0;
+    if (!parse_int(text, n)) throw ScriptError("\"" + text + "\" is not an " + kind + " number");
+    return n;
 }
 
 void expect_words(const std::vector<std::string>& w, std::size_t count, const char* form) {
@@ -114,9 +105,8 @@ std::string Runner::describe(const std::string& name) const {
 
 int Runner::outlet_of(const std::string& name, const std::string& text) const {
     const Box& b = box(name);
-    int n = 0;
-    if (!parse_int(text, n)) throw ScriptError("\"" + text + "\" is not an outlet number");
-    int count = patch_.outlet_count(b.obj);
+    const int n = port_number(text, "outlet");
+    const int count = patch_.outlet_count(b.obj);
     if (n < 0 || n >= count)
         throw ScriptError(describe(name) + " has no outlet " + text + " (it has " +
                           std::to_string(count) + ")");
@@ -125,9 +115,8 @@ int Runner::outlet_of(const std::string& name, const std::string& text) const {
 
 int Runner::inlet_of(const std::string& name, const std::string& text) const {
     const Box& b = box(name);
-    int n = 0;
-    if (!parse_int(text, n)) throw ScriptError("\"" + text + "\" is not an inlet number");
-    int count = patch_.inlet_count(b.obj);
+    const int n = port_number(text, "inlet");
+    const int count = patch_.inlet_count(b.obj);
     if (n < 0 || n >= count)
         throw ScriptError(describe(name) + " has no inlet " + text + " (it has " +
                           std::to_string(count) + ")");
@@ -148,10 +137,11 @@ void Runner::cmd_new(const Words& w, int line_number) {
 
 void Runner::cmd_connect(const Words& w) {
     expect_words(w, 5, "connect SRC OUTLET DST INLET");
-    int outlet = outlet_of(w[1], w[2]);
-    int inlet = inlet_of(w[3], w[4]);
-    // The patch refuses what it cannot take, naming the objects as named here.
-    patch_.connect(box(w[1]).obj, outlet, box(w[3]).obj, inlet);
+    mx::Object* src = box(w[1]).obj;
+    mx::Object* dst = box(w[3]).obj;
+    // The patch refuses what it cannot take (ports it lacks, a signal into a
+    // message inlet), naming the objects as named here.
+    patch_.connect(src, port_number(w[2], "outlet"), dst, port_number(w[4], "inlet"));
 }
 
 void Runner::cmd_send(const Words& w) {
@@ -163,12 +153,11 @@ void Runner::cmd_send(const Words& w) {
 
 void Runner::cmd_print(const Words& w) {
     expect_words(w, 3, "print NAME OUTLET");
-    int outlet = outlet_of(w[1], w[2]);
-    if (patch_.outlet_is_signal(box(w[1]).obj, outlet))
-        throw ScriptError("outlet " + w[2] + " of " + describe(w[1]) +
-                          " carries a signal: record it instead");
+    mx::Object* obj = box(w[1]).obj;
+    const int outlet = port_number(w[2], "outlet");
+    // The patch refuses an outlet the object lacks, or one carrying a signal.
     std::string prefix = w[1] + " " + w[2] + ": ";
-    patch_.on_message(box(w[1]).obj, outlet, [prefix](const mx::Message& m) {
+    patch_.on_message(obj, outlet, [prefix](const mx::Message& m) {
         std::string line = prefix + m.text() + "\n";
         std::fputs(line.c_str(), stdout);
     });
@@ -196,10 +185,8 @@ void Runner::cmd_assist(const Words& w) {
 
 void Runner::cmd_enable(const Words& w, bool enable) {
     expect_words(w, 2, enable ? "enable NAME" : "disable NAME");
-    const Box& b = box(w[1]);
-    if (!patch_.is_signal_object(b.obj))
-        throw ScriptError(describe(w[1]) + " is not a signal object");
-    patch_.set_disabled(b.obj, !enable);
+    // The patch refuses an object that is not a signal object.
+    patch_.set_disabled(box(w[1]).obj, !enable);
 }
 
 // ---- recordings ----
@@ -225,8 +212,10 @@ std::string Runner::path_in_out_dir(const std::string& name) const {
 
 void Runner::cmd_record(const Words& w) {
     if (w.size() < 4) throw ScriptError("expected: record NAME OUTLET FILE");
-    int outlet = outlet_of(w[1], w[2]);
     mx::Object* obj = box(w[1]).obj;
+    const int outlet = port_number(w[2], "outlet");
+    // Asked before the file is made, so that a refused line leaves no file.
+    // The patch refuses an outlet the object lacks.
     if (!patch_.outlet_is_signal(obj, outlet))
         throw ScriptError("outlet " + w[2] + " of " + describe(w[1]) +
                           " carries messages: print it instead");
@@ -311,145 +300,6 @@ std::string Runner::stats() const {
     else
         std::snprintf(text, sizeof text, "rendered %.3f s of audio", rendered_seconds_);
     return text;
-}
-
-// ---- the script ----
-
-namespace {
-
-// A line longer than this is not a script line; it is skipped whole.
-constexpr std::size_t max_line_bytes = std::size_t{1} << 20;
-// A word of an error message longer than this is cut (a huge token echoed).
-constexpr std::size_t max_echoed_word = 200;
-
-// Reads lines ended by "\n", "\r\n" or a lone "\r". A "\n" right after a
-// "\r" is left for the next call to skip, so a terminal is never waited on
-// for a character that may not come.
-class LineReader {
-  public:
-    explicit LineReader(std::istream& in) : in_(in) {}
-
-    // The next line, or false at the end. Sets `too_long` for a line beyond
-    // max_line_bytes (its text is then empty).
-    bool next(std::string& line, bool& too_long) {
-        line.clear();
-        too_long = false;
-        bool any = false;
-        for (int c; (c = in_.get()) != std::char_traits<char>::eof();) {
-            bool after_cr = after_cr_;
-            after_cr_ = false;
-            if (c == '\n' && after_cr && !any) continue; // the rest of "\r\n"
-            any = true;
-            if (c == '\n') break;
-            if (c == '\r') {
-                after_cr_ = true;
-                break;
-            }
-            if (line.size() < max_line_bytes)
-                line.push_back(static_cast<char>(c));
-            else
-                too_long = true;
-        }
-        if (too_long) line.clear();
-        if (!any) return false;
-        // A byte-order mark some editors put before the first line.
-        if (first_ && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-        first_ = false;
-        return true;
-    }
-
-  private:
-    std::istream& in_;
-    bool after_cr_ = false;
-    bool first_ = true;
-};
-
-// Error text as shown on a terminal: control characters (a NUL among them)
-// written as \xNN, and each overlong word cut, so what the script held is
-// visible and bounded.
-std::string printable_error(const std::string& text) {
-    std::string out;
-    std::size_t word = 0;
-    bool cut = false;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == ' ') {
-            word = 0;
-            cut = false;
-        } else if (++word > max_echoed_word) {
-            if (!cut) out += "...";
-            cut = true;
-            continue;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out.push_back(ch);
-        }
-    }
-    return out;
-}
-
-// Whether standard output still takes what is written to it.
-bool stdout_failed() {
-    return std::fflush(stdout) != 0 || std::ferror(stdout);
-}
-
-} // namespace
-
-int run_script(std::istream& in, const std::string& name, Runner& runner, bool keep_going) {
-    int status = 0;
-    int number = 0;
-    LineReader reader(in);
-    std::string line;
-    for (bool too_long = false; reader.next(line, too_long);) {
-        ++number;
-        std::string error;
-        if (too_long)
-            error = "this line is longer than " + std::to_string(max_line_bytes) +
-                    " bytes: is this a script?";
-        else if (line.find('\0') != std::string::npos)
-            error = "this line holds a NUL byte: is this a script? (" +
-                    (line.size() > 80 ? line.substr(0, 80) + "..." : line) + ")";
-        else
-            try {
-                runner.execute(line, number);
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-        if (stdout_failed()) {
-            std::fprintf(stderr, "mxhost: cannot write standard output: %s\n",
-                         std::strerror(errno));
-            return 1;
-        }
-        if (error.empty()) continue;
-        std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), number, printable_error(error).c_str());
-        status = 1;
-        if (!keep_going) break;
-    }
-    return status;
-}
-
-int list_script(std::istream& in, const std::string& command) {
-    LineReader reader(in);
-    std::set<std::string> listed;
-    std::string line;
-    for (bool too_long = false; reader.next(line, too_long);) {
-        std::vector<std::string> w = words_of(line);
-        if (too_long || w.empty() || w[0] != command) continue;
-        // Lines too short to be carried out are the runner's to report.
-        std::size_t first = command == "new" ? 2 : 3;
-        if (w.size() <= first) continue;
-        std::string item = command == "new" ? w[2] : joined(w, 3);
-        if (listed.insert(item).second) std::printf("%s\n", item.c_str());
-    }
-    if (stdout_failed()) {
-        std::fprintf(stderr, "mxhost: cannot write standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace mxhost

@@ -1,4 +1,5 @@
-// The patch script: one command a line, carried out as it is read.
+// The patch script's commands, one a line, carried out as each is read
+// (script_reader.h reads the lines).
 //
 //   new NAME CLASS [ARGS...]      an object box
 //   connect SRC OUTLET DST INLET  a patch cord
@@ -9,9 +10,6 @@
 //   disable NAME / enable NAME    the host's disabled flag of a signal object
 //   dsp                           (re)builds the signal chain now
 //   run DURATION                  2s, 500ms, 1024 (samples) or 10v (vectors)
-//
-// "#" starts a comment. Lines end in "\n", "\r\n" or "\r"; a byte-order
-// mark before the first is skipped.
 #pragma once
 
 #include "options.h"
@@ -86,15 +84,5 @@ class Runner {
     double rendered_seconds_ = 0.0; // audio time of every run so far
     double busy_seconds_ = 0.0;     // wall-clock time those runs took
 };
-
-// Reads and carries out a script. Errors go to standard error as
-// "NAME:LINE: what is wrong"; the first one ends the script unless
-// `keep_going` (an interactive session). Returns the exit status.
-int run_script(std::istream& in, const std::string& name, Runner& runner, bool keep_going);
-
-// Prints, once each in the order they first appear, the class of every "new"
-// line (command "new") or the file of every "record" line (command "record").
-// Reads lines as run_script does; carries nothing out. Returns the exit status.
-int list_script(std::istream& in, const std::string& command);
 
 } // namespace mxhost

@@ -1,0 +1,31 @@
+// Reading a patch script: lines ended by "\n", "\r\n" or "\r" (a byte-order
+// mark before the first is skipped), split into words; "#" starts a comment
+// that runs to the end of the line. run_script carries each line out through
+// a Runner (script.h); list_script only reports what the lines name.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace mxhost {
+
+class Runner;
+
+// The words of one line, up to a comment.
+std::vector<std::string> words_of(const std::string& line);
+
+// words[from..] joined by single spaces.
+std::string joined(const std::vector<std::string>& words, std::size_t from);
+
+// Reads and carries out a script. Errors go to standard error as
+// "NAME:LINE: what is wrong"; the first one ends the script unless
+// `keep_going` (an interactive session). Returns the exit status.
+int run_script(std::istream& in, const std::string& name, Runner& runner, bool keep_going);
+
+// Prints, once each in the order they first appear, the class of every "new"
+// line (command "new") or the file of every "record" line (command "record").
+// Reads lines as run_script does; carries nothing out. Returns the exit status.
+int list_script(std::istream& in, const std::string& command);
+
+} // namespace mxhost
