@@ -1,3 +1,4 @@
+#include "moirel_first_bang.h"
 #include "moirel_step.h"
 #include "moirel_test_support.h"
 
@@ -172,17 +173,14 @@ class MoirelStep : public ::testing::Test {
 TEST_F(MoirelStep, FirstBangOfANewObject) {
     std::vector<step_message> expected;
     for (int i = 0; i < 25; ++i) {
-        const std::int64_t f = i == 0 ? 208 : i == 1 ? 100 : i == 2 ? 100 : 50 * i;
-        expected.push_back({true, 1, i / 5, i % 5, f});
-        expected.push_back({true, 2, i / 5, i % 5, 100});
+        expected.push_back({true, 1, i / 5, i % 5, moirel_first_bang_freq[i]});
+        expected.push_back({true, 2, i / 5, i % 5, moirel_first_bang_amp});
     }
     expected.push_back({false, 0, 0, 0, 0});
     const auto& got = step();
     ASSERT_EQ(got.size(), 51u);
     for (std::size_t m = 0; m < got.size(); ++m)
         EXPECT_EQ(got[m], expected[m]) << "message " << m;
-    EXPECT_EQ(got[0], (step_message{true, 1, 0, 0, 208}));
-    EXPECT_EQ(got[48], (step_message{true, 1, 4, 4, 1200}));
     for (int i = 0; i < 25; ++i) {
         EXPECT_EQ(c.prev_freq[i], (i + 1) * 50) << "previous generation kept";
         EXPECT_EQ(c.prev_amp[i], 100);

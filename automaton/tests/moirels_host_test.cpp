@@ -1,6 +1,7 @@
 // moirels through the host: loading, dispatch, outlet delivery and assist.
 // The printed lists against the kernel, from a freshly loaded generator, are
 // in moirels_matches_kernel_test.cpp.
+#include "moirel_first_bang.h"
 #include "moirel_step.h"
 #include "moirels.h"
 #include "mx/host.h"
@@ -55,13 +56,7 @@ TEST_F(MoirelsHost, BangDeliversAllMessagesBeforeSendReturns) {
     ASSERT_TRUE(patch.send(obj, 0, "bang"));
     ASSERT_EQ(received.size(), 51u);
     EXPECT_EQ(received, first_bang_texts());
-    EXPECT_EQ(received[0], "1 0 0 208");
-    EXPECT_EQ(received[1], "2 0 0 100");
-    EXPECT_EQ(received[2], "1 0 1 100");
-    EXPECT_EQ(received[6], "1 0 3 150");
-    EXPECT_EQ(received[48], "1 4 4 1200");
-    EXPECT_EQ(received[49], "2 4 4 100");
-    EXPECT_EQ(received[50], "0");
+    EXPECT_EQ(received, moirel_first_bang_lines());
 }
 
 TEST(MoirelsHostDelivery, EachCellArrivesBeforeTheNextIsComputed) {

@@ -28,12 +28,14 @@ mxhost() { # SCRIPT-TEXT ARGS...
 
 # The first four outputs of duvane~ 1000 0.5 at 44100 Hz for an impulse, per
 # mode (low, high, band, notch). The runner makes the impulse from sig~ with
-# one-sample vectors, where the input smoother is updated every sample (it is
-# updated once a vector): on the 64-bit chain the first sample is the worked
-# example's and the next ones differ from it in the tenth digit; these are the
-# Linux runner's values, which every system must give bit for bit. On the
-# 32-bit chain the difference is below a float's precision: the worked
-# example rounded to float.
+# one-sample vectors. The filter adds a tiny offset cycle (1e-10, 0, -1e-10)
+# to its low-pass state, and the cycle restarts every block: with one-sample
+# blocks every sample gets its first offset. So on the 64-bit chain the first
+# sample is the worked example's (filter/tests/duvane_worked_example.h) and
+# the next ones differ from it in the tenth digit; these are the Linux
+# runner's values, which every system must give bit for bit. On the 32-bit
+# chain the difference is below a float's precision: worked32 is the worked
+# example rounded to float (duvane_worked_copies_test checks that it is).
 impulse64=("0.002346553600017526 0.012610498305661169 0.02628595965660932 0.040846792006838599"
            "0.44409463105312946 0.19701798838038168 0.059078216763667112 -0.018924207133371417"
            "0.064576299199749498 0.093566057739799591 0.10265098683617511 0.10044150165030609"

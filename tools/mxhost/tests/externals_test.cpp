@@ -1,6 +1,7 @@
 // The project's externals through the runner, against their worked examples.
 // Each test fails when its external is not built.
 #include "duvane_worked_example.h"
+#include "moirel_first_bang.h"
 #include "run_mxhost.h"
 
 #include <sndfile.h>
@@ -112,14 +113,10 @@ TEST_F(MxhostTest, MoirelsFirstBang) {
     MxhostResult r = run("new m moirels\nprint m 0\nsend m 0 bang\n");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = r.out_lines();
-    ASSERT_EQ(lines.size(), 52u); // the banner, 50 lists, 0
-    EXPECT_EQ(lines[0], "console: moirels by tobrin");
-    EXPECT_EQ(lines[1], "m 0: 1 0 0 208");
-    EXPECT_EQ(lines[2], "m 0: 2 0 0 100");
-    EXPECT_EQ(lines[3], "m 0: 1 0 1 100");
-    EXPECT_EQ(lines[49], "m 0: 1 4 4 1200");
-    EXPECT_EQ(lines[50], "m 0: 2 4 4 100");
-    EXPECT_EQ(lines[51], "m 0: 0");
+    std::vector<std::string> expected{"console: moirels by tobrin"};
+    for (const std::string& line : moirel_first_bang_lines())
+        expected.push_back("m 0: " + line);
+    EXPECT_EQ(lines, expected);
 }
 
 // Armed with 3 frames of 100 samples: -1 until the frame start at sample 200,
