@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the project, renders every example patch in examples/
-# with mxhost into an output folder (default: out/), makes a spectrogram PNG
-# for each recorded WAV file, and prints where everything is.
+# The main job: builds the runner and the modules, renders every example
+# patch in examples/ with mxhost into an output folder (default: out/), makes
+# a spectrogram PNG for each recorded WAV file, and prints where everything is.
 #   scripts/examples.sh [OUTDIR]
 # An example whose external is not built is skipped with a note.
 set -euo pipefail

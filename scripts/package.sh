@@ -35,7 +35,7 @@ for class in "${every[@]}"; do
 done
 
 cp "$root"/examples/*.mxs "$dist/help/"
-BUILD_DIR=$linux "$root/scripts/examples.sh" "$dist/help" >/dev/null 2>&1
+BUILD_DIR=$linux "$root/scripts/examples.sh" "$dist/help" >/dev/null
 
 cp "$root"/docs/reference/*.md "$dist/docs/"
 cp "$root/platform/package/README.md" "$dist/README.md"
