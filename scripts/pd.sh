@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Pure Data objects: build/pd/<class>.pd_linux for duvane~,
-# moirels, tivok~ and selkin~, with their help patches beside them. Open Pd
-# with that folder on its search path:  pd -path build/pd
+# Builds the Pure Data objects: build/pd/<class>.pd_linux for every object
+# whose formats in objects.txt include pd, with their help patches beside
+# them. Open Pd with that folder on its search path:  pd -path build/pd
 # Extra arguments go to cmake.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
