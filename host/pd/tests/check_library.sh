@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The library as a Pd user installs it: the deken archive unpacked into the
+# user's externals folder (~/.local/lib/pd/extra, with HOME a fresh
+# temporary folder outside the repository), then, in real Pd started from
+# elsewhere:
+#   declare  every object and listen~ created through [declare -path mx]
+#   prefix   every object and listen~ created as [mx/NAME]
+#   help     every help patch opened from the installed folder (check_help.sh)
+# Each case must create every box with no error on the console.
+# usage: check_library.sh PD ARCHIVE.dek declare|prefix|help
+set -u
+pd=$1 archive=$2 case=$3
+here=$(cd "$(dirname "$0")" && pwd)
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+extra=$home/.local/lib/pd/extra
+mkdir -p "$extra" "$home/patches"
+(cd "$extra" && cmake -E tar xf "$archive") || { echo "FAIL: cannot unpack $archive"; exit 1; }
+library=$extra/mx
+for f in duvane~.pd_linux moirels.pd_linux tivok~.pd_linux selkin~.pd_linux listen~.pd \
+         mx-meta.pd README.txt; do
+  [ -f "$library/$f" ] || { echo "FAIL: the archive has no mx/$f"; exit 1; }
+done
+
+# A patch that makes the objects (each name with PREFIX in front), runs
+# them with the signal chain on for 200 ms of logical time, and quits.
+write_patch() { # FILE PREFIX [DECLARE]
+  {
+    echo "#N canvas 0 50 500 300 12;"
+    [ -n "${3:-}" ] && echo "#X declare $3;"
+    echo "#X obj 20 20 ${2}duvane~ 1000 0.7;"
+    echo "#X obj 20 50 ${2}moirels;"
+    echo "#X obj 20 80 ${2}tivok~;"
+    echo "#X obj 20 110 ${2}selkin~ 3;"
+    echo "#X obj 20 140 ${2}listen~;"
+    echo "#X obj 250 20 loadbang;"
+    echo "#X msg 250 50 \\; pd dsp 1;"
+    echo "#X obj 350 50 delay 200;"
+    echo "#X msg 350 80 \\; pd quit;"
+    echo "#X connect 5 0 6 0;"
+    echo "#X connect 5 0 7 0;"
+    echo "#X connect 7 0 8 0;"
+  } > "$1"
+}
+
+run() { # PATCH
+  local log rc
+  log=$(cd "$home/patches" && HOME=$home timeout 120 "$pd" -noprefs -nogui -noaudio -batch \
+        -open "$1" 2>&1)
+  rc=$?
+  if [ $rc -ne 0 ] || grep -Eiq "error|couldn't create|warning|bad arguments" <<<"$log"; then
+    echo "FAIL $(basename "$1") (exit $rc):"; echo "$log"; return 1
+  fi
+  echo "ok   $(basename "$1")"
+}
+
+case $case in
+  declare) write_patch "$home/patches/declare.pd" "" "-path mx"; run "$home/patches/declare.pd" ;;
+  prefix) write_patch "$home/patches/prefix.pd" "mx/"; run "$home/patches/prefix.pd" ;;
+  help) HOME=$home bash "$here/check_help.sh" "$pd" "$library" ;;
+  *) echo "unknown case $case"; exit 2 ;;
+esac
