@@ -9,6 +9,7 @@
 set -u
 pd=$1 library=$2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/pd_batch.sh"
 status=0
 shopt -s nullglob
 count=0
@@ -18,14 +19,7 @@ for patch in "$library"/*-help.pd; do
   if grep -En '\\, f [0-9]+;' "$patch"; then
     echo "FAIL $name: an escaped box width (write \", f N;\" without the backslash)"; status=1
   fi
-  log=$(timeout 120 "$pd" -noprefs -nogui -noaudio -batch -open "$patch" \
-        -open "$here/run_briefly.pd" 2>&1)
-  rc=$?
-  if [ $rc -ne 0 ] || grep -Eiq "error|couldn't create|warning|bad arguments" <<<"$log"; then
-    echo "FAIL $name (exit $rc):"; echo "$log"; status=1
-  else
-    echo "ok   $name"
-  fi
+  pd_batch_ok "$name" "$pd" -open "$patch" -open "$here/run_briefly.pd" || status=1
 done
 [ $count -gt 0 ] || { echo "FAIL no help patches in $library"; status=1; }
 exit $status

@@ -11,6 +11,7 @@
 set -u
 pd=$1 archive=$2 case=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/pd_batch.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 extra=$home/.local/lib/pd/extra
@@ -43,15 +44,8 @@ write_patch() { # FILE PREFIX [DECLARE]
   } > "$1"
 }
 
-run() { # PATCH
-  local log rc
-  log=$(cd "$home/patches" && HOME=$home timeout 120 "$pd" -noprefs -nogui -noaudio -batch \
-        -open "$1" 2>&1)
-  rc=$?
-  if [ $rc -ne 0 ] || grep -Eiq "error|couldn't create|warning|bad arguments" <<<"$log"; then
-    echo "FAIL $(basename "$1") (exit $rc):"; echo "$log"; return 1
-  fi
-  echo "ok   $(basename "$1")"
+run() { # PATCH, opened by Pd started in another folder, with HOME the fresh one
+  (cd "$home/patches" && HOME=$home pd_batch_ok "$(basename "$1")" "$pd" -open "$1")
 }
 
 case $case in
