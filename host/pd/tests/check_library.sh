@@ -16,6 +16,9 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 extra=$home/.local/lib/pd/extra
 mkdir -p "$extra" "$home/patches"
+# Pd's installer checks the archive against the hash beside it.
+[ "$(sha256sum < "$archive" | cut -d' ' -f1)" = "$(cat "$archive.sha256" 2>/dev/null)" ] \
+  || { echo "FAIL: $archive.sha256 is missing or does not match"; exit 1; }
 (cd "$extra" && cmake -E tar xf "$archive") || { echo "FAIL: cannot unpack $archive"; exit 1; }
 library=$extra/mx
 for f in duvane~.pd_linux moirels.pd_linux tivok~.pd_linux selkin~.pd_linux listen~.pd \
