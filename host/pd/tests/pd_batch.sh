@@ -5,7 +5,7 @@
 pd_batch_ok() {
   local name=$1 pd=$2 log rc
   shift 2
-  log=$(timeout 120 "$pd" -noprefs -nogui -noaudio -batch "$@" 2>&1)
+  log=$(timeout 120 "$pd" -noprefs -nogui -stderr -noaudio -batch "$@" 2>&1)
   rc=$?
   if [ $rc -ne 0 ] || grep -Eiq "error|couldn't create|warning|bad arguments" <<<"$log"; then
     echo "FAIL $name (exit $rc):"; echo "$log"; return 1
