@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
-# Opens every help patch in Pd (batch mode) and runs it for 200 ms of logical
-# time with the signal chain on (run_briefly.pd, opened after it): no object
-# may fail to create and no error may reach the console.
-# usage: check_help.sh PD PD_MODULE_DIR HELP_DIR
+# Opens every help patch of a library folder in Pd (batch mode) and runs it
+# for 200 ms of logical time with the signal chain on (run_briefly.pd, opened
+# after it): no object may fail to create and no error may reach the console.
+# The patches find the objects and listen~ in their own folder. A box width
+# written with an escaped comma ("\, f 60;") is text Pd shows literally
+# instead of a width: no patch may have one.
+# usage: check_help.sh PD LIBRARY_DIR
 set -u
-pd=$1 modules=$2 help=$3
+pd=$1 library=$2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/pd_batch.sh"
 status=0
 shopt -s nullglob
 count=0
-for patch in "$help"/*-help.pd; do
+for patch in "$library"/*-help.pd; do
   count=$((count + 1))
-  log=$(timeout 120 "$pd" -noprefs -nogui -noaudio -batch -path "$modules" -open "$patch" \
-        -open "$here/run_briefly.pd" 2>&1)
-  rc=$?
-  if [ $rc -ne 0 ] || grep -Eiq "error|couldn't create|warning|bad arguments" <<<"$log"; then
-    echo "FAIL $(basename "$patch") (exit $rc):"; echo "$log"; status=1
-  else
-    echo "ok   $(basename "$patch")"
+  name=$(basename "$patch")
+  if grep -En '\\, f [0-9]+;' "$patch"; then
+    echo "FAIL $name: an escaped box width (write \", f N;\" without the backslash)"; status=1
   fi
+  pd_batch_ok "$name" "$pd" -open "$patch" -open "$here/run_briefly.pd" || status=1
 done
-[ $count -gt 0 ] || { echo "FAIL no help patches in $help"; status=1; }
+[ $count -gt 0 ] || { echo "FAIL no help patches in $library"; status=1; }
 exit $status
