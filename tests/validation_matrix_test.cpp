@@ -53,26 +53,21 @@ constexpr std::size_t disabled_at = 4096;
 constexpr std::size_t disabled_for = 4096;
 
 enum class Input { Silence, Noise, Square, DcUp, DcDown, NonFinite };
-const Input all_inputs[] = {Input::Silence, Input::Noise,  Input::Square,
-                            Input::DcUp,    Input::DcDown, Input::NonFinite};
+struct InputKind {
+    Input input;
+    const char* name;
+};
+const InputKind all_inputs[] = {
+    {Input::Silence, "silence"}, {Input::Noise, "noise"},
+    {Input::Square, "square"},   {Input::DcUp, "DC +1"},
+    {Input::DcDown, "DC -1"},    {Input::NonFinite, "NaN and infinities, then noise"},
+};
 // The non-finite run: NaN, +inf, -inf in turn over these samples.
 constexpr std::size_t non_finite_from = 1000, non_finite_to = 1100;
 
 const char* input_name(Input input) {
-    switch (input) {
-    case Input::Silence:
-        return "silence";
-    case Input::Noise:
-        return "noise";
-    case Input::Square:
-        return "square";
-    case Input::DcUp:
-        return "DC +1";
-    case Input::DcDown:
-        return "DC -1";
-    case Input::NonFinite:
-        return "NaN and infinities, then noise";
-    }
+    for (const InputKind& kind : all_inputs)
+        if (kind.input == input) return kind.name;
     return "?";
 }
 
@@ -380,8 +375,10 @@ TEST_P(ValidationMatrix, SignalObject) {
     const auto& [kind, o] = GetParam();
     std::vector<mx::ChainWidth> widths{mx::ChainWidth::Bits64};
     if (o.both_chains) widths.push_back(mx::ChainWidth::Bits32);
-    std::vector<Input> inputs(std::begin(all_inputs), std::end(all_inputs));
-    if (!o.has_input) inputs = {Input::Silence};
+    std::vector<Input> inputs{Input::Silence};
+    if (o.has_input)
+        for (const InputKind& each : all_inputs)
+            if (each.input != Input::Silence) inputs.push_back(each.input);
 
     for (double sr : sample_rates) {
         for (Input input : inputs) {

@@ -6,13 +6,7 @@
 # names (UTF-8 in the script) name the same files on every system.
 # usage: mxhost_files.sh linux|windows MXHOST [RUNNER]
 #   RUNNER runs a program of the target system (wine for Windows).
-set -u
-system=$1 mxhost=$2 runner=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-status=0
-fail() { echo "FAIL $*"; status=1; }
+. "$(dirname "$0")/common.sh"
 
 # Runs a script from a fresh folder; stdout and stderr land in out.log and
 # err.log without CRs. With --stdin the script comes on standard input.
@@ -30,21 +24,17 @@ mxhost() { # SCRIPT-TEXT [--stdin]
   cd ..
   return $rc
 }
-records() { # FILE...: the script lines that record one signal into each
-  local n=0
-  for f in "$@"; do
-    echo "record s 0 $f"
-    n=$((n + 1))
-  done
+# Runs a script that records one signal into each FILE for one vector.
+record_run() { # FILE...
+  local script=$'new s sig~ 1\n'
+  for f in "$@"; do script+="record s 0 $f"$'\n'; done
+  mxhost "${script}run 1v"$'\n'
 }
 lines() { tr -d '\r' <"run/$1" | wc -l; }
 
 # Device names, in any case, with any extension, in any folder part.
 for name in NUL.txt nul.wav.txt sub/aux.txt COM1.txt CON.txt Lpt9.wav con/x.txt 'prn .txt'; do
-  mxhost "new s sig~ 1
-$(records "$name")
-run 1v
-"
+  record_run "$name"
   rc=$?
   if [ "$system" = windows ]; then
     [ $rc = 1 ] && grep -q 'names a Windows device, not a file' run/err.log ||
@@ -60,10 +50,7 @@ done
 # Two names for one file on Windows (case, a trailing dot), two files elsewhere.
 for pair in "x.txt X.TXT" "sub/x.txt sub./x.txt"; do
   set -- $pair
-  mxhost "new s sig~ 1
-$(records "$1" "$2")
-run 1v
-"
+  record_run "$1" "$2"
   rc=$?
   if [ "$system" = windows ]; then
     [ $rc = 1 ] && grep -q "patch.mxs:3: .*already being recorded, as \"$1\"" run/err.log ||
@@ -87,10 +74,7 @@ for how in file --stdin; do
 done
 
 # Non-ASCII names, folders included, are the same names on every system.
-mxhost "new s sig~ 1
-$(records café.txt 'café/音.txt')
-run 1v
-"
+record_run café.txt 'café/音.txt'
 rc=$?
 [ $rc = 0 ] && [ "$(lines café.txt)" = 64 ] && [ "$(lines 'café/音.txt')" = 64 ] ||
   fail "non-ASCII names: exit status $rc, \"$(cat run/err.log)\", files: $(cd run && find . | sort | tr '\n' ' ')"

@@ -96,6 +96,10 @@ class TextFile final : public RecordingFile {
 
 } // namespace
 
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) close_output_descriptor(fd_);
+}
+
 RecordingError cannot_record(const std::string& name, const std::string& why) {
     return RecordingError("cannot record into \"" + name + "\": " + why);
 }

@@ -89,10 +89,6 @@ std::string why_not(const std::string& part, int error) {
 
 } // namespace
 
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void close_output_descriptor(int fd) {
     ::close(fd);
 }

@@ -54,10 +54,6 @@ std::string system_message(DWORD error) {
 
 } // namespace
 
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) ::_close(fd_);
-}
-
 void close_output_descriptor(int fd) {
     ::_close(fd);
 }
