@@ -149,17 +149,17 @@ using Change = void (*)(mx::Patch&, mx::Object*, Stream&, double sample_rate);
 
 void change_duvane(mx::Patch& p, mx::Object* f, Stream& s, double sr) {
     switch (s.integer(0, 5)) {
-    case 0:
+    case 0: // the cutoff
     case 1:
         p.send(f, 1, number(s.beyond(0.0, sr / 2)));
-        break; // cutoff
-    case 2:
+        break;
+    case 2: // the resonance
     case 3:
         p.send(f, 2, number(s.beyond(0.0, 1.0)));
-        break; // resonance
-    case 4:
+        break;
+    case 4: // the response, at any inlet
         p.send(f, static_cast<int>(s.integer(0, 2)), number(s.integer(-2, 5)));
-        break; // mode
+        break;
     default:
         p.send(f, 0, word("clear"));
         break;
@@ -224,7 +224,9 @@ struct SignalObject {
 const SignalObject signal_objects[] = {
     {"duvane", "duvane~ 1000 0.5", true, false, true, false, change_duvane,
      "vector size: the coefficients are computed once a vector and the offset cycle of the "
-     "low-pass state restarts with every vector, so the output depends on it by definition"},
+     "low-pass state restarts with every vector, so the output depends on it by definition; "
+     "after non-finite input the output may be non-finite to the end of that vector, where the "
+     "state is reset"},
     {"duvane_signal_parameters", "duvane~ 1000 0.5", true, true, true, false, change_duvane,
      "vector size: parameter signals are sampled every 16 samples counted from the start of "
      "each vector, so the output depends on it by definition"},
@@ -373,6 +375,7 @@ class ValidationMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(ValidationMatrix, SignalObject) {
     const auto& [kind, o] = GetParam();
+    SCOPED_TRACE(std::string("does not apply: ") + (*o.note ? o.note : "nothing"));
     std::vector<mx::ChainWidth> widths{mx::ChainWidth::Bits64};
     if (o.both_chains) widths.push_back(mx::ChainWidth::Bits32);
     std::vector<Input> inputs{Input::Silence};

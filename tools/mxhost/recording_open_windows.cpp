@@ -94,7 +94,8 @@ OutputFile open_output_file(const std::string& folder, const std::string& name) 
         CloseHandle(handle);
         throw cannot_record(name, "it is not a regular file");
     }
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY);
+    // Text mode, as the C runtime writes text files here (CR LF line ends).
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
     if (fd < 0) {
         CloseHandle(handle);
         throw cannot_record(name, "no file descriptor is left for it");
