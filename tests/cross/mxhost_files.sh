@@ -33,17 +33,15 @@ record_run() { # FILE...
 lines() { tr -d '\r' <"run/$1" | wc -l; }
 
 # Device names, in any case, with any extension, in any folder part.
-for name in NUL.txt nul.wav.txt sub/aux.txt COM1.txt CON.txt Lpt9.wav con/x.txt 'prn .txt'; do
+for name in NUL.txt nul.wav.txt sub/aux.txt COM1.txt CON.txt Lpt9.txt con/x.txt 'prn .txt'; do
   record_run "$name"
   rc=$?
   if [ "$system" = windows ]; then
     [ $rc = 1 ] && grep -q 'names a Windows device, not a file' run/err.log ||
       fail "device name $name: exit status $rc, \"$(cat run/err.log)\""
-  else
-    case $name in *.wav) ;; *) # a plain name here
-      [ $rc = 0 ] && [ "$(lines "$name")" = 64 ] ||
-        fail "name $name: exit status $rc, \"$(cat run/err.log)\"" ;;
-    esac
+  else # a plain name here
+    [ $rc = 0 ] && [ "$(lines "$name")" = 64 ] ||
+      fail "name $name: exit status $rc, \"$(cat run/err.log)\""
   fi
 done
 
