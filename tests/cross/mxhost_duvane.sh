@@ -6,13 +6,7 @@
 # Windows, which has no libsndfile here).
 # usage: mxhost_duvane.sh linux|windows MXHOST [RUNNER]
 #   RUNNER runs a program of the target system (wine for Windows).
-set -u
-system=$1 mxhost=$2 runner=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-status=0
-fail() { echo "FAIL $*"; status=1; }
+. "$(dirname "$0")/common.sh"
 
 # Runs a script; stdout and stderr land in out.log and err.log without CRs.
 mxhost() { # SCRIPT-TEXT ARGS...

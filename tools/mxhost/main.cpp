@@ -14,6 +14,10 @@
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(int argc, char** argv) {
     std::string error;
@@ -37,12 +41,18 @@ int main(int argc, char** argv) {
     if (!from_stdin) {
         // A folder opens as a file does but reads as if empty: refuse it first.
         std::error_code ec;
-        if (!std::filesystem::is_directory(options->script, ec)) file.open(options->script);
+        // Binary: read as it is on every system (in Windows' text mode a
+        // Ctrl-Z byte would end the script early, silently).
+        if (!std::filesystem::is_directory(options->script, ec))
+            file.open(options->script, std::ios::binary);
         if (!file.is_open() || !file) {
             std::fprintf(stderr, "mxhost: cannot read %s\n", options->script.c_str());
             return 2;
         }
     } else {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);
+#endif
         struct stat in {};
         if (fstat(STDIN_FILENO, &in) == 0 && S_ISDIR(in.st_mode)) {
             std::fputs("mxhost: cannot read standard input: it is a folder\n", stderr);

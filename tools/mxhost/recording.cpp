@@ -1,5 +1,7 @@
 #include "recording.h"
 
+#include "recording_open.h"
+
 #if MX_HAVE_SNDFILE
 #include <sndfile.h>
 #endif
@@ -28,18 +30,22 @@ std::string lower_extension(const std::string& path) {
 #if MX_HAVE_SNDFILE
 class WavFile final : public RecordingFile {
   public:
-    WavFile(const std::string& path, double sample_rate) : RecordingFile(path) {
+    WavFile(OutputFile file, double sample_rate) : RecordingFile(file.path()), fd_(file.fd()) {
         SF_INFO info{};
         info.samplerate = static_cast<int>(std::clamp(std::lround(sample_rate), 1L, long{INT_MAX}));
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-        file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (!file_) throw RecordingError("cannot write " + path + ": " + sf_strerror(nullptr));
+        file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
+        if (!file_) throw RecordingError("cannot write " + path() + ": " + sf_strerror(nullptr));
+        file.release(); // closed with the recording
         // Rewrites the header after each write: the file stays readable even
         // if the runner is killed.
         sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     }
-    ~WavFile() override { sf_close(file_); }
+    ~WavFile() override {
+        sf_close(file_);
+        close_output_descriptor(fd_);
+    }
 
     void write(std::span<const double> samples) override {
         std::uint64_t room = wav_frames_that_fit(written_, samples.size());
@@ -55,6 +61,7 @@ class WavFile final : public RecordingFile {
     }
 
   private:
+    int fd_;
     SNDFILE* file_ = nullptr;
     std::uint64_t written_ = 0; // frames
 };
@@ -63,11 +70,18 @@ class WavFile final : public RecordingFile {
 
 class TextFile final : public RecordingFile {
   public:
-    explicit TextFile(const std::string& path) : RecordingFile(path) {
-        file_ = std::fopen(path.c_str(), "w");
-        if (!file_) throw RecordingError("cannot write " + path + ": " + std::strerror(errno));
+    explicit TextFile(OutputFile file) : RecordingFile(file.path()) {
+#ifdef _WIN32
+        file_ = ::_fdopen(file.fd(), "w");
+#else
+        file_ = ::fdopen(file.fd(), "w");
+#endif
+        if (!file_) throw RecordingError("cannot write " + path() + ": " + std::strerror(errno));
+        file.release(); // closed with the stream
     }
-    ~TextFile() override { std::fclose(file_); }
+    ~TextFile() override {
+        std::fclose(file_);
+    }
 
     void write(std::span<const double> samples) override {
         for (double v : samples)
@@ -82,29 +96,58 @@ class TextFile final : public RecordingFile {
 
 } // namespace
 
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) close_output_descriptor(fd_);
+}
+
+RecordingError cannot_record(const std::string& name, const std::string& why) {
+    return RecordingError("cannot record into \"" + name + "\": " + why);
+}
+
 std::uint64_t wav_frames_that_fit(std::uint64_t written, std::uint64_t wanted) {
     if (written >= wav_record_max_frames) return 0;
     return std::min(wanted, wav_record_max_frames - written);
 }
 
-bool recording_extension_known(const std::string& path) {
-    std::string ext = lower_extension(path);
-    return ext == ".wav" || ext == ".txt";
+bool windows_device_name(std::string_view part) {
+    // Windows reads only what comes before the first dot, without the
+    // spaces at its end.
+    std::string_view stem = part.substr(0, part.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.remove_suffix(1);
+    std::string upper(stem);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '1' && upper[3] <= '9';
 }
 
-std::unique_ptr<RecordingFile> open_recording(const std::string& path, double sample_rate) {
-    std::string ext = lower_extension(path);
-#if MX_HAVE_SNDFILE
-    if (ext == ".wav") return std::make_unique<WavFile>(path, sample_rate);
-#else
+std::unique_ptr<RecordingFile> RecordingFolder::open(const std::string& name, double sample_rate) {
+    const std::string ext = lower_extension(name);
+    if (ext != ".wav" && ext != ".txt")
+        throw cannot_record(name, "the name must end in .wav or .txt");
+#if !MX_HAVE_SNDFILE
     (void)sample_rate;
     if (ext == ".wav")
-        throw RecordingError("cannot record into \"" + path +
-                             "\": this build writes no WAV files (it has no libsndfile); "
-                             "record into a .txt file");
+        throw cannot_record(name, "this build writes no WAV files (it has no libsndfile); "
+                                  "record into a .txt file");
 #endif
-    if (ext == ".txt") return std::make_unique<TextFile>(path);
-    throw RecordingError("cannot record into \"" + path + "\": the name must end in .wav or .txt");
+    OutputFile file = open_output_file(folder_, name);
+    // Checked before the file is emptied: another name for a file being
+    // recorded must not cut what that recording wrote.
+    const FileIdentity identity = file.identity();
+    if (auto held = recorded_.find(identity); held != recorded_.end())
+        throw cannot_record(name,
+                            "that file is already being recorded, as \"" + held->second + "\"");
+    empty_output_file(file);
+    std::unique_ptr<RecordingFile> recording;
+#if MX_HAVE_SNDFILE
+    if (ext == ".wav") recording = std::make_unique<WavFile>(std::move(file), sample_rate);
+#endif
+    if (!recording) recording = std::make_unique<TextFile>(std::move(file));
+    recorded_.emplace(identity, name);
+    return recording;
 }
 
 } // namespace mxhost

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 
 namespace mxhost {
@@ -40,7 +39,8 @@ void expect_words(const std::vector<std::string>& w, std::size_t count, const ch
 
 } // namespace
 
-Runner::Runner(const Options& options) : options_(options), patch_(options.search_path) {}
+Runner::Runner(const Options& options)
+    : options_(options), patch_(options.search_path), recordings_(options.out_dir) {}
 
 Runner::~Runner() {
     try {
@@ -191,25 +191,6 @@ void Runner::cmd_enable(const Words& w, bool enable) {
 
 // ---- recordings ----
 
-// A recording's name is a path inside the output folder: absolute names,
-// ".." that climbs out and symbolic links that lead out are refused.
-std::string Runner::path_in_out_dir(const std::string& name) const {
-    namespace fs = std::filesystem;
-    const fs::path relative(name);
-    if (relative.has_root_path())
-        throw ScriptError("cannot record into \"" + name +
-                          "\": give a name inside the output folder, not an absolute path");
-    std::error_code ec;
-    const fs::path base = fs::weakly_canonical(fs::absolute(options_.out_dir, ec), ec);
-    const fs::path path = fs::weakly_canonical(base / relative, ec);
-    auto [end_of_base, end_of_path] =
-        std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-    if (ec || end_of_base != base.end() || path == base)
-        throw ScriptError("cannot record into \"" + name +
-                          "\": it leads outside the output folder " + base.string());
-    return path.string();
-}
-
 void Runner::cmd_record(const Words& w) {
     if (w.size() < 4) throw ScriptError("expected: record NAME OUTLET FILE");
     mx::Object* obj = box(w[1]).obj;
@@ -219,21 +200,13 @@ void Runner::cmd_record(const Words& w) {
     if (!patch_.outlet_is_signal(obj, outlet))
         throw ScriptError("outlet " + w[2] + " of " + describe(w[1]) +
                           " carries messages: print it instead");
-    std::string name = joined(w, 3);
-    if (!recording_extension_known(name))
-        throw ScriptError("cannot record into \"" + name + "\": the name must end in .wav or .txt");
-    const std::string path = path_in_out_dir(name);
-    if (recording_paths_.count(path)) throw ScriptError(path + " is already being recorded");
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     auto tap = std::make_unique<Tap>();
-    tap->file = open_recording(path, options_.chain.sample_rate);
+    tap->file = recordings_.open(joined(w, 3), options_.chain.sample_rate);
     std::vector<double>* pending = &tap->pending;
     patch_.record(obj, outlet, [pending](std::span<const double> v) {
         pending->insert(pending->end(), v.begin(), v.end());
     });
     taps_.push_back(std::move(tap));
-    recording_paths_.insert(path);
 }
 
 void Runner::write_recordings() {

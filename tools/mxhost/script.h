@@ -72,7 +72,6 @@ class Runner {
     int outlet_of(const std::string& name, const std::string& text) const;
     int inlet_of(const std::string& name, const std::string& text) const;
     bool check_skips(const Words& w) const;
-    std::string path_in_out_dir(const std::string& name) const;
     void require_sounding(const mx::ChainReport& report) const;
     void write_recordings();
 
@@ -80,7 +79,7 @@ class Runner {
     mx::Patch patch_;
     std::map<std::string, Box> boxes_;
     std::vector<std::unique_ptr<Tap>> taps_;
-    std::set<std::string> recording_paths_;
+    RecordingFolder recordings_;    // the output folder and the files recorded into it
     double rendered_seconds_ = 0.0; // audio time of every run so far
     double busy_seconds_ = 0.0;     // wall-clock time those runs took
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -23,6 +24,25 @@ TEST(WavLimit, KeepsWhatFitsUnder4GiB) {
         SCOPED_TRACE(std::to_string(c.written) + " + " + std::to_string(c.wanted));
         EXPECT_EQ(mxhost::wav_frames_that_fit(c.written, c.wanted), c.fits);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Windows hands over a device for these names, whatever follows the first
+// dot and whatever the case; names that only begin like them are files.
+TEST(WindowsDeviceName, EveryFormIsRecognised) {
+    const std::pair<const char*, bool> cases[] = {
+        {"CON", true},          {"con.txt", true},    {"NUL.txt", true},  {"nul.wav.txt", true},
+        {"aux", true},          {"Prn.wav", true},    {"COM1.txt", true}, {"com9", true},
+        {"LPT1.wav", true},     {"lpt9.txt", true},   {"nul .txt", true}, {"AUX  ", true},
+        {"COM0.txt", false},    {"COM10.txt", false}, {"LPT.txt", false}, {"console.txt", false},
+        {"nul_.txt", false},    {"xnul.txt", false},  {".nul", false},    {"", false},
+        {"caf\xc3\xa9", false},
+    };
+    for (const auto& [part, device] : cases)
+        EXPECT_EQ(mxhost::windows_device_name(part), device) << part;
 }
 
 } // namespace

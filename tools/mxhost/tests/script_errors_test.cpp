@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -211,11 +212,23 @@ TEST_F(MxhostTest, ScriptFromStandardInput) {
 namespace {
 
 // A recording's name is a path inside the output folder: names that leave it
-// (absolute, climbing out with "..", or through a symbolic link that leads out)
-// are refused on their line, and nothing is written outside.
+// (absolute, climbing out with "..", through a symbolic link that leads out)
+// are refused on their line, and nothing is written outside. The file itself
+// is never a link (not even one to a file that does not exist yet), a named
+// pipe (refused at once, never waited on) or a folder; a folder link that
+// stays inside is followed.
 TEST_F(MxhostTest, RecordingsStayInsideTheOutputFolder) {
-    std::filesystem::create_directories(file("out"));
-    std::filesystem::create_directory_symlink(dir_, file("out/up"));
+    namespace fs = std::filesystem;
+    fs::create_directories(file("out/sub"));
+    fs::create_directories(file("outside"));
+    fs::create_directory_symlink(dir_, file("out/up"));
+    fs::create_directory_symlink("sub", file("out/inner"));
+    fs::create_symlink(file("outside/escaped.txt"), file("out/link.txt"));
+    fs::create_symlink(file("outside/escaped.wav"), file("out/link.wav"));
+    fs::create_symlink("sub/kept.txt", file("out/inner-link.txt"));
+    ASSERT_EQ(::mkfifo(file("out/pipe.wav").c_str(), 0600), 0);
+    // Today's runner must not wait on the pipe; if it does, this ends it.
+    env_ = "timeout 20 " + env_;
     const std::string absolute = file("abs.txt").string();
     const struct {
         std::string name;
@@ -225,10 +238,21 @@ TEST_F(MxhostTest, RecordingsStayInsideTheOutputFolder) {
         {"x.txt", nullptr, "out/x.txt"},
         {"sub dir/y.txt", nullptr, "out/sub dir/y.txt"},
         {"sub/../z.txt", nullptr, "out/z.txt"},
+        {"inner/w.txt", nullptr, "out/sub/w.txt"},
         {"../escaped.txt", "leads outside the output folder", nullptr},
         {"sub/../../escaped.txt", "leads outside the output folder", nullptr},
         {"up/escaped.txt", "leads outside the output folder", nullptr},
+        {"up/made/escaped.txt", "leads outside the output folder", nullptr},
         {absolute, "not an absolute path", nullptr},
+        {"link.txt", "\"link.txt\" is a symbolic link", nullptr},
+        {"link.wav", "\"link.wav\" is a symbolic link", nullptr},
+        {"inner-link.txt", "\"inner-link.txt\" is a symbolic link", nullptr},
+        {"pipe.wav", "\"pipe.wav\" is a named pipe, not a regular file", nullptr},
+        {"sub", "the name must end in .wav or .txt", nullptr},
+        {"sub.txt/", "the name must end in .wav or .txt", nullptr},
+        {std::string(300, 'a') + ".wav", "is too long a name for the file system", nullptr},
+        {"sub/" + std::string(300, 'a') + "/x.txt", "is too long a name for the file system",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,8 +266,39 @@ TEST_F(MxhostTest, RecordingsStayInsideTheOutputFolder) {
             EXPECT_EQ(read_txt(c.lands).size(), 64u);
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(file("escaped.txt")));
-    EXPECT_FALSE(std::filesystem::exists(absolute));
+    EXPECT_FALSE(fs::exists(file("escaped.txt")));
+    EXPECT_FALSE(fs::exists(file("made")));
+    EXPECT_TRUE(fs::is_empty(file("outside")));
+    EXPECT_FALSE(fs::exists(file("out/sub/kept.txt")));
+    EXPECT_FALSE(fs::exists(absolute));
+}
+
+// One file is recorded once, whatever names lead to it: the second name is
+// refused on its line, and the first recording stays whole.
+TEST_F(MxhostTest, OneFileIsRecordedOnceWhateverItsName) {
+    namespace fs = std::filesystem;
+    fs::create_directories(file("out/sub"));
+    fs::create_directory_symlink("sub", file("out/inner"));
+    std::ofstream(file("out/x.txt")) << "old\n";
+    fs::create_hard_link(file("out/x.txt"), file("out/hard.txt"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.txt", "x.txt"},
+        {"x.txt", "./sub/../x.txt"},
+        {"x.txt", "hard.txt"},
+        {"sub/y.txt", "inner/y.txt"},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(std::string(first) + " and " + second);
+        MxhostResult r = run(std::string("new a mxprobe~\nnew b sig~ 1\nrecord a 1 ") + first +
+                                 "\nrun 1v\nrecord b 0 " + second + "\nrun 1v\n",
+                             "-o out");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("patch.mxs:5: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("already being recorded, as \"" + std::string(first) + "\""),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(read_txt(std::string("out/") + first).size(), 64u);
+    }
 }
 
 // At a terminal a wrong line is reported and the session goes on: a record

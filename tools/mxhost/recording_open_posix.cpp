@@ -1,0 +1,168 @@
+// A recording's file on POSIX systems, opened from descriptors so that what
+// is checked is what is written: each folder on the way is opened, then
+// checked to lie inside the output folder; the file itself is opened without
+// following a link and without waiting on a named pipe, and checked to be a
+// regular file before anything is written.
+#include "recording_open.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace mxhost {
+namespace {
+
+// Owns a descriptor for the length of a scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the opened folder is `base` or lies below it: its parents are
+// walked up to `base` or to the root.
+bool lies_inside(int folder, const struct stat& base) {
+    Descriptor current(::dup(folder));
+    struct stat here {};
+    while (current.get() >= 0 && ::fstat(current.get(), &here) == 0) {
+        if (same_file(here, base)) return true;
+        Descriptor parent(::openat(current.get(), "..", folder_flags));
+        struct stat above {};
+        if (parent.get() < 0 || ::fstat(parent.get(), &above) != 0 || same_file(above, here))
+            return false; // the root, or a parent that cannot be read
+        current = std::move(parent);
+    }
+    return false;
+}
+
+std::string kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+// Why a part of the name could not be made or opened.
+std::string why_not(const std::string& part, int error) {
+    switch (error) {
+    case ENAMETOOLONG:
+        return "\"" + part.substr(0, 40) + (part.size() > 40 ? "..." : "") +
+               "\" is too long a name for the file system";
+    case ENOTDIR:
+        return "\"" + part + "\" is not a folder";
+    case ELOOP:
+        return "\"" + part + "\" is a symbolic link: recordings are written to files, not links";
+    case ENXIO:
+        return "\"" + part + "\" is a named pipe or a device, not a regular file";
+    default:
+        return "\"" + part + "\": " + std::strerror(error);
+    }
+}
+
+} // namespace
+
+void close_output_descriptor(int fd) {
+    ::close(fd);
+}
+
+OutputFile open_output_file(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path relative(name);
+    if (relative.has_root_path())
+        throw cannot_record(name, "give a name inside the output folder, not an absolute path");
+    // ".." is taken by the text ("a/../b" is "b"), so a link is never climbed back out of.
+    std::vector<std::string> parts;
+    for (const fs::path& part : relative.lexically_normal())
+        parts.push_back(part.string());
+    if (!parts.empty() && parts.front() == "..")
+        throw cannot_record(name, "it leads outside the output folder " + folder);
+    if (parts.empty() || parts.back().empty() || parts.back() == ".")
+        throw cannot_record(name, "it names a folder, not a file");
+
+    // The output folder is the user's own choice on the command line: made
+    // when absent, and followed if it is a link.
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    Descriptor dir(::open(folder.c_str(), folder_flags));
+    struct stat base {};
+    if (dir.get() < 0 || ::fstat(dir.get(), &base) != 0)
+        throw cannot_record(name, "the output folder " + folder + ": " + std::strerror(errno));
+
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+            throw cannot_record(name, why_not(part, errno));
+        Descriptor next(::openat(dir.get(), part.c_str(), folder_flags));
+        if (next.get() < 0) throw cannot_record(name, why_not(part, errno));
+        // A link to a folder inside is followed; one that leads out is refused
+        // before anything is made beyond it.
+        if (!lies_inside(next.get(), base))
+            throw cannot_record(name, "it leads outside the output folder " + folder + " (\"" +
+                                          part + "\" is a symbolic link)");
+        dir = std::move(next);
+    }
+
+    const std::string& leaf = parts.back();
+    struct stat st {};
+    if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) throw cannot_record(name, why_not(leaf, ELOOP));
+        if (!S_ISREG(st.st_mode))
+            throw cannot_record(name, "\"" + leaf + "\" is " + kind_of(st.st_mode) +
+                                          ", not a regular file");
+    } else if (errno != ENOENT) {
+        throw cannot_record(name, why_not(leaf, errno));
+    }
+    // Whatever took the name since is caught here: a link fails to open, a
+    // pipe opens without waiting for a reader (or fails), and neither is a
+    // regular file.
+    Descriptor file(::openat(dir.get(), leaf.c_str(),
+                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (file.get() < 0) throw cannot_record(name, why_not(leaf, errno));
+    if (::fstat(file.get(), &st) != 0) throw cannot_record(name, why_not(leaf, errno));
+    if (!S_ISREG(st.st_mode))
+        throw cannot_record(name,
+                            "\"" + leaf + "\" is " + kind_of(st.st_mode) + ", not a regular file");
+    int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    const FileIdentity identity{static_cast<std::uint64_t>(st.st_dev),
+                                static_cast<std::uint64_t>(st.st_ino)};
+    std::string shown = relative.lexically_normal().string();
+    if (folder != ".") shown = folder + "/" + shown;
+    return OutputFile(file.release(), identity, shown);
+}
+
+void empty_output_file(const OutputFile& file) {
+    if (::ftruncate(file.fd(), 0) != 0)
+        throw RecordingError("cannot write " + file.path() + ": " + std::strerror(errno));
+}
+
+} // namespace mxhost
