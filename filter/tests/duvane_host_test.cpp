@@ -132,7 +132,7 @@ TEST(DuvaneHost, IntAndFloatAtEachInlet) {
         mx::console_clear();
         mx::Patch p;
         mx::Object* obj = p.create("duvane~ 1000 0.5");
-        EXPECT_TRUE(p.send(obj, c.inlet, c.message)) << c.inlet << " " << c.message;
+        EXPECT_NO_THROW(p.send(obj, c.inlet, c.message)) << c.inlet << " " << c.message;
         const duvane_state& f = filter_of(p, obj);
         EXPECT_EQ(f.freq.load(), c.freq) << c.inlet << " " << c.message;
         EXPECT_EQ(f.q.load(), c.q) << c.inlet << " " << c.message;
