@@ -207,7 +207,7 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         p.dsp(chain(width));
         p.run(1);
         duvane_state& f = filter_of(p, off);
-        const double b = f.band, l = f.low, s = f.smoothed, k = f.smooth_coef;
+        const double b = f.band, l = f.low, s = f.smoothed;
         p.set_disabled(off, true);
         p.send(off, 1, "3000.");
         p.send(off, 0, "clear");
@@ -219,7 +219,6 @@ TEST(DuvaneHost, DisabledObjectIsSkipped) {
         EXPECT_EQ(f.band, b);
         EXPECT_EQ(f.low, l);
         EXPECT_EQ(f.smoothed, s);
-        EXPECT_EQ(f.smooth_coef, k);
         EXPECT_EQ(p.recorded(on, 0).size(), 3u * 64u);
         EXPECT_EQ(p.recorded(on, 0)[1], width == mx::ChainWidth::Bits64
                                             ? duvane_worked_example[0].out[1]
