@@ -20,7 +20,7 @@ void BM_Dispatch(benchmark::State& state, const char* text) {
     mx::Object* obj = patch.create("mxprobe~");
     const mx::Message m = mx::parse_message(text);
     for (auto _ : state)
-        benchmark::DoNotOptimize(patch.send(obj, 0, m));
+        patch.send(obj, 0, m);
 }
 BENCHMARK_CAPTURE(BM_Dispatch, int, "5");
 BENCHMARK_CAPTURE(BM_Dispatch, three_typed_arguments, "set 3.5 2 foo");

@@ -93,7 +93,6 @@ void duvane_loop(duvane_filter* x, duvane_regs& r, const duvane_io<Sample>& io) 
             F = c.f;
             D = c.d;
             K = c.k;
-            x->smooth_coef = K;
         }
         const std::int32_t left = io.n - i;
         const std::int32_t end = i + (left < duvane_param_period ? left : duvane_param_period);
@@ -132,7 +131,6 @@ template <class Sample> void duvane_run(duvane_filter* x, const duvane_io<Sample
     if (!x->freq_is_signal && !x->q_is_signal) {
         r.c = duvane_coefficients(x->freq.load(std::memory_order_relaxed),
                                   x->q.load(std::memory_order_relaxed), x->sr, x->sr_recip);
-        x->smooth_coef = r.c.k;
     }
     // The soft limit's strength follows the rate, but below 2000 Hz it is held
     // there: stronger, it overshoots and diverges (at 100 Hz within a block).

@@ -43,7 +43,6 @@ struct duvane_filter {
     double smoothed = 0.0; // S, the input smoother
     double sr = 44100.0;
     double sr_recip = 1.0 / 44100.0;
-    double smooth_coef = 0.0; // K as last computed by a block
     // "clear" from the message thread: the next block starts from rest.
     std::atomic<bool> clear_pending{false};
 };

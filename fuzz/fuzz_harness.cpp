@@ -201,7 +201,11 @@ struct Session {
         for (int i = 0; i < argc; ++i)
             m.atoms.push_back(next_atom(in));
         // Refusals are fine; crashes are not.
-        if (patch.send(obj, inlet, m) && m.selector == "clear") filter_tame = true;
+        try {
+            patch.send(obj, inlet, m);
+            if (m.selector == "clear") filter_tame = true;
+        } catch (const mx::HostError&) {
+        }
     }
 };
 

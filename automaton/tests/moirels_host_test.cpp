@@ -53,7 +53,7 @@ class MoirelsHost : public ::testing::Test {
 };
 
 TEST_F(MoirelsHost, BangDeliversAllMessagesBeforeSendReturns) {
-    ASSERT_TRUE(patch.send(obj, 0, "bang"));
+    patch.send(obj, 0, "bang");
     ASSERT_EQ(received.size(), 51u);
     EXPECT_EQ(received, first_bang_texts());
     EXPECT_EQ(received, moirel_first_bang_lines());
@@ -116,7 +116,7 @@ TEST_F(MoirelsHost, AssistTexts) {
 
 TEST_F(MoirelsHost, PlainNumberActsAsInt) {
     // A bound of 1 makes every draw 0, whatever the generator's state.
-    ASSERT_TRUE(patch.send(obj, 0, "1"));
+    patch.send(obj, 0, "1");
     const moirel_cells& c = record(obj)->x_state;
     for (int i = 0; i < moirel_cell_count; ++i) {
         EXPECT_EQ(c.cell_freq[i], 0) << "cell " << i;
@@ -127,21 +127,21 @@ TEST_F(MoirelsHost, PlainNumberActsAsInt) {
 
 TEST_F(MoirelsHost, EveryMessageReachesItsField) {
     const moirel_cells& c = record(obj)->x_state;
-    ASSERT_TRUE(patch.send(obj, 0, "damp 4.5"));
-    ASSERT_TRUE(patch.send(obj, 0, "diffuse -2.5"));
-    ASSERT_TRUE(patch.send(obj, 0, "freq 70"));
-    ASSERT_TRUE(patch.send(obj, 0, "frate -3"));
-    ASSERT_TRUE(patch.send(obj, 0, "limit 11"));
-    ASSERT_TRUE(patch.send(obj, 0, "set 24 440"));
+    patch.send(obj, 0, "damp 4.5");
+    patch.send(obj, 0, "diffuse -2.5");
+    patch.send(obj, 0, "freq 70");
+    patch.send(obj, 0, "frate -3");
+    patch.send(obj, 0, "limit 11");
+    patch.send(obj, 0, "set 24 440");
     EXPECT_EQ(c.damp, 4.5);
     EXPECT_EQ(c.diffuse, -2.5);
     EXPECT_EQ(c.freq, 70);
     EXPECT_EQ(c.frate, -3);
     EXPECT_EQ(c.limit, 11);
     EXPECT_EQ(c.cell_freq[24], 440);
-    ASSERT_TRUE(patch.send(obj, 0, "rand 1 1"));
-    ASSERT_TRUE(patch.send(obj, 0, "nrand 3 1 1"));
-    ASSERT_TRUE(patch.send(obj, 0, "nnew 1 2 3"));
+    patch.send(obj, 0, "rand 1 1");
+    patch.send(obj, 0, "nrand 3 1 1");
+    patch.send(obj, 0, "nnew 1 2 3");
     int with_amp_3 = 0;
     for (int i = 0; i < moirel_cell_count; ++i)
         with_amp_3 += c.cell_amp[i] == 3 && c.cell_freq[i] == 140;
@@ -167,7 +167,7 @@ TEST_F(MoirelsHost, IntegersBeyond32BitsArriveWhole) {
         {"set 4294967296 7", &c.cell_freq[24], 8589934597LL},           // index 2^32: refused
     };
     for (const Case& k : cases) {
-        ASSERT_TRUE(patch.send(obj, 0, k.message));
+        patch.send(obj, 0, k.message);
         EXPECT_EQ(*k.field, k.expected) << k.message;
     }
     // Nothing landed in cell 0 by an index cut to its low 32 bits.
@@ -177,12 +177,12 @@ TEST_F(MoirelsHost, IntegersBeyond32BitsArriveWhole) {
 TEST_F(MoirelsHost, NumbersConvertToTheDeclaredType) {
     // Floats where integers are declared, integers where floats are.
     const moirel_cells& c = record(obj)->x_state;
-    ASSERT_TRUE(patch.send(obj, 0, "set 3.7 440.9"));
+    patch.send(obj, 0, "set 3.7 440.9");
     EXPECT_EQ(c.cell_freq[3], 440);
     EXPECT_EQ(c.cell_amp[3], 100);
-    ASSERT_TRUE(patch.send(obj, 0, "frate 2.9"));
+    patch.send(obj, 0, "frate 2.9");
     EXPECT_EQ(c.frate, 2);
-    ASSERT_TRUE(patch.send(obj, 0, "damp 3"));
+    patch.send(obj, 0, "damp 3");
     EXPECT_EQ(c.damp, 3.0);
 }
 
@@ -219,9 +219,13 @@ TEST(MoirelsHostFuzz, ExtremeArgumentsKeepOutputInRange) {
             else
                 m.atoms.push_back(mx::Atom::of(floats[rng() % std::size(floats)]));
         }
-        accepted += patch.send(obj, 0, m); // refusals (bad argument counts) are fine
+        try {
+            patch.send(obj, 0, m);
+            ++accepted;
+        } catch (const mx::HostError&) { // refusals (bad argument counts) are fine
+        }
         out.clear();
-        ASSERT_TRUE(patch.send(obj, 0, "bang"));
+        patch.send(obj, 0, "bang");
         ASSERT_EQ(out.size(), 51u) << "after " << m.text();
         for (std::size_t n = 0; n < 50; ++n) {
             ASSERT_EQ(out[n].atoms.size(), 4u);

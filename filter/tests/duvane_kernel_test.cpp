@@ -281,26 +281,29 @@ TEST(DuvaneKernel, NumberBesideASignalMatchesTheNumberPath) {
 
 // ---- block edges ----
 
-TEST(DuvaneKernel, ZeroLengthBlockRefreshesOnlyTheSmootherCoefficient) {
-    duvane_filter st;
-    setup(st, 1000.0, 0.5, DUVANE_LOWPASS);
-    run(st, impulse<double>(10), 10);
-    const double b = st.band, l = st.low, s = st.smoothed;
-    st.smooth_coef = 123.0;
-    double out = -7.0;
-    duvane_filter_process(&st, &out, &out, &out, &out, 0);
-    EXPECT_EQ(out, -7.0);
-    EXPECT_EQ(st.band, b);
-    EXPECT_EQ(st.low, l);
-    EXPECT_EQ(st.smoothed, s);
-    EXPECT_EQ(st.smooth_coef, 0.46258503401360546);
-
-    // With a parameter signal the coefficients come from the first sample,
-    // which a zero-length block does not have.
-    st.smooth_coef = 123.0;
-    st.freq_is_signal = 1;
-    duvane_filter_process(&st, &out, &out, &out, &out, 0);
-    EXPECT_EQ(st.smooth_coef, 123.0);
+// A block of no samples writes nothing and changes nothing: the blocks after
+// it give what they give without it, with numbers and with parameter signals.
+TEST(DuvaneKernel, ZeroLengthBlockChangesNothing) {
+    for (std::int32_t freq_is_signal : {0, 1}) {
+        SCOPED_TRACE(freq_is_signal);
+        duvane_filter st, twin;
+        for (duvane_filter* x : {&st, &twin}) {
+            setup(*x, 1000.0, 0.5, DUVANE_LOWPASS);
+            x->freq_is_signal = freq_is_signal;
+        }
+        const std::vector<double> f(64, 1000.0);
+        run(st, impulse<double>(10), 10, &f);
+        run(twin, impulse<double>(10), 10, &f);
+        const double b = st.band, l = st.low, s = st.smoothed;
+        double out = -7.0;
+        duvane_filter_process(&st, &out, &out, &out, &out, 0);
+        EXPECT_EQ(out, -7.0);
+        EXPECT_EQ(st.band, b);
+        EXPECT_EQ(st.low, l);
+        EXPECT_EQ(st.smoothed, s);
+        const std::vector<double> in(64, 0.25);
+        EXPECT_EQ(run(st, in, 64, &f), run(twin, in, 64, &f));
+    }
 }
 
 TEST(DuvaneKernel, InPlaceBuffersGiveTheSameResult) {
@@ -392,9 +395,10 @@ TEST(DuvaneKernel, ClearRequestIsHonouredByTheNextBlock) {
     EXPECT_FALSE(st.clear_pending.load());
 }
 
-TEST(DuvaneKernel, ClearRequestKeepsSmootherCoefficientAndParameters) {
-    duvane_filter st;
+TEST(DuvaneKernel, ClearRequestKeepsParameters) {
+    duvane_filter st, fresh;
     setup(st, 1000.0, 0.5, 3);
+    setup(fresh, 1000.0, 0.5, 3);
     run(st, impulse<double>(64), 64);
     duvane_filter_request_clear(&st);
     st.mode = 7; // a block that outputs silence still honours the request
@@ -402,9 +406,11 @@ TEST(DuvaneKernel, ClearRequestKeepsSmootherCoefficientAndParameters) {
     EXPECT_EQ(st.band, 0.0);
     EXPECT_EQ(st.low, 0.0);
     EXPECT_EQ(st.smoothed, 0.0);
-    EXPECT_EQ(st.smooth_coef, 0.46258503401360546);
     EXPECT_EQ(st.freq.load(), 1000.0);
     EXPECT_EQ(st.q.load(), 0.5);
+    st.mode = 3; // from rest with the same parameters: a fresh filter's output
+    const auto in = impulse<double>(64);
+    EXPECT_EQ(run(st, in, 64), run(fresh, in, 64));
 }
 
 // ---- long random sessions: anything at the parameter inputs ----

@@ -278,7 +278,7 @@ long atom_gettype(const t_atom* a) {
 t_atom_long atom_getlong(const t_atom* a) {
     if (!a) return 0;
     if (a->a_type == A_LONG) return a->a_w.w_long;
-    if (a->a_type == A_FLOAT) return mx::rt::truncate_to_long(a->a_w.w_float);
+    if (a->a_type == A_FLOAT) return mx_typed::truncate_to_long(a->a_w.w_float);
     return 0;
 }
 

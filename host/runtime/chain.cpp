@@ -1,16 +1,33 @@
 // Signal chains. Building one orders the signal objects along their cords,
 // gives every signal inlet and outlet a vector, and calls each object's "dsp"
 // (32-bit) or "dsp64" (64-bit) method, which registers its perform routines.
-// An inlet with one cord reads its source's vector directly; where two or
-// more cords meet, the chain sums them into the inlet's own vector before the
-// object runs. Running the chain processes one vector: sums and perform
-// routines, in chain order.
+// Running the chain processes one vector: the fills of inlet vectors and the
+// perform routines, in chain order.
+//
+// Who writes which vector:
+// 1. An outlet's vector is written by its object alone: no other object and
+//    no fill of an inlet writes into it. So a disabled object's outlets keep
+//    their last vector, and no object reads its own earlier output as input.
+// 2. With separate vectors, an inlet with one cord borrows its source's
+//    vector and only reads it. An inlet where two or more cords meet has a
+//    vector of its own, into which the chain sums them before the object
+//    runs; an inlet without cords has a vector of its own that stays zero.
+// 3. In place, outlet k and inlet k share one vector, and it is the inlet's
+//    own, since the object writes there: before each run of the object the
+//    chain fills it with its one cord's vector, the sum of its cords, or
+//    zeros. Inlets without an outlet of their number are as in 2; outlets
+//    without an inlet of their number have a vector of their own.
+// 4. While an object is disabled the chain leaves its inlets' own vectors
+//    alone: in place they are its outlets, which keep their last vector (1).
+// 5. An object left out of the chain (no chain method, or no perform routine
+//    added) has outlet vectors of its own that nothing writes: silence.
 #include "patch_impl.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <new>
+#include <type_traits>
 
 namespace mx::rt {
 
@@ -72,12 +89,12 @@ t_class* chain_class() {
 
 } // namespace
 
-// Fills an inlet's own vector before its object runs: the sum of the cords
-// that meet there (copied, when a single source must not be overwritten),
-// or zeros when there is none.
+// Fills an inlet's own vector before its object runs (rules 2 to 4): a copy
+// of its one source, the sum of its sources, or zeros when there is none.
 template <class Sample> struct Gather {
     Sample* target = nullptr;
     std::vector<const Sample*> sources;
+    const std::atomic<long>* owner_disabled = nullptr; // the object's disabled flag
 };
 
 // One object in the chain, with its vectors.
@@ -97,20 +114,31 @@ struct Step64 {
     Node<double>* node = nullptr;
 };
 
+// The vectors, objects and gathers of a chain of one sample width.
+template <class Sample> struct Lane {
+    explicit Lane(long vector_size) : vectors(vector_size) {}
+    VectorPool<Sample> vectors;
+    std::list<Node<Sample>> nodes;
+    std::list<Gather<Sample>> gathers;
+};
+
 struct Chain {
     ChainConfig config;
     long n;
-    explicit Chain(long vector_size) : n(vector_size), vectors32(n), vectors64(n) {}
-    VectorPool<float> vectors32;
-    VectorPool<double> vectors64;
-    std::list<Node<float>> nodes32;
-    std::list<Node<double>> nodes64;
-    std::list<Gather<float>> gathers32;
-    std::list<Gather<double>> gathers64;
+    explicit Chain(long vector_size) : n(vector_size), lane32(n), lane64(n) {}
+    Lane<float> lane32;
+    Lane<double> lane64;
     std::vector<t_int> words;  // the 32-bit chain: routine, its words, ..., 0
     std::vector<Step64> steps; // the 64-bit chain
     Dsp64Chain dsp64{};        // the chain object handed to "dsp64"
     std::unordered_map<const Object*, Node<double>*> node64_of;
+
+    template <class Sample> Lane<Sample>& lane() {
+        if constexpr (std::is_same_v<Sample, float>)
+            return lane32;
+        else
+            return lane64;
+    }
 };
 
 void ChainDeleter::operator()(Chain* c) const {
@@ -122,6 +150,7 @@ namespace {
 thread_local Chain* g_building = nullptr;
 
 template <class Sample> void run_gather(const Gather<Sample>& g, long n) {
+    if (g.owner_disabled->load(std::memory_order_relaxed)) return; // rule 4
     if (g.sources.empty()) {
         std::fill(g.target, g.target + n, Sample(0));
         return;
@@ -167,18 +196,35 @@ std::vector<std::size_t> signal_order(const std::vector<Object*>& objects,
 struct Wiring {
     const std::unordered_map<const Object*, std::size_t>* node_of = nullptr;
     std::vector<std::vector<const SignalCord*>> into;    // cords into each node
-    std::vector<std::vector<int>> fanout;                // cords out of each outlet
     std::vector<std::vector<const void*>> outlet_vector; // each outlet's vector, once built
 
     std::size_t node(const Object* obj) const { return node_of->at(obj); }
+    template <class Sample> Sample* source_vector(const SignalCord& cord) const {
+        const void* v = outlet_vector[node(cord.src)][static_cast<std::size_t>(cord.outlet)];
+        return static_cast<Sample*>(const_cast<void*>(v));
+    }
 };
 
-// Gives the node its vectors and the gathers its inlets need; returns the
-// per-inlet connection counts.
+// Where the run list of each width stands, and how a gather joins it.
+std::size_t run_list_size(const Chain& c, float*) {
+    return c.words.size();
+}
+std::size_t run_list_size(const Chain& c, double*) {
+    return c.steps.size();
+}
+void add_gather(Chain& c, Gather<float>& g) {
+    c.words.push_back(reinterpret_cast<t_int>(&gather32_routine));
+    c.words.push_back(reinterpret_cast<t_int>(&g));
+    c.words.push_back(static_cast<t_int>(c.n));
+}
+void add_gather(Chain& c, Gather<double>& g) {
+    c.steps.push_back({&g, nullptr, nullptr, 0, nullptr, nullptr});
+}
+
+// Gives the object's signal inlets their vectors and adds the gathers that
+// fill them (rules 2 to 4); returns each inlet's connection count.
 template <class Sample>
-std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
-                        VectorPool<Sample>& pool, std::list<Gather<Sample>>& gathers,
-                        std::vector<Gather<Sample>*>& node_gathers) {
+std::vector<short> assign_inlets(Chain& c, const Wiring& w, Node<Sample>& node, std::size_t at) {
     Object* obj = node.obj;
     const long n_in = obj->signal_inlets;
     const auto n_out = static_cast<long>(std::count_if(obj->outlets.begin(), obj->outlets.end(),
@@ -187,51 +233,51 @@ std::vector<short> wire(Chain& c, Node<Sample>& node, std::size_t at, Wiring& w,
     std::vector<std::vector<const SignalCord*>> by_inlet(static_cast<std::size_t>(n_in));
     for (const SignalCord* cord : w.into[at])
         if (cord->inlet < n_in) by_inlet[static_cast<std::size_t>(cord->inlet)].push_back(cord);
+    Lane<Sample>& lane = c.lane<Sample>();
     for (long i = 0; i < n_in; ++i) {
         const auto& cords = by_inlet[static_cast<std::size_t>(i)];
         counts[static_cast<std::size_t>(i)] =
             static_cast<short>(std::min<std::size_t>(cords.size(), 32767));
-        std::vector<const Sample*> sources;
-        bool shared = false; // a source that something else reads too
-        for (const SignalCord* cord : cords) {
-            const std::size_t src = w.node(cord->src);
-            const auto outlet = static_cast<std::size_t>(cord->outlet);
-            sources.push_back(static_cast<const Sample*>(w.outlet_vector[src][outlet]));
-            shared = shared || w.fanout[src][outlet] > 1;
-        }
-        // An in-place outlet writes into this inlet's vector: it may borrow
-        // its one source only when nothing else reads that source.
-        const bool overwritten = c.config.in_place && i < n_out;
-        if (sources.size() == 1 && !(overwritten && shared)) {
-            node.ins.push_back(const_cast<Sample*>(sources[0]));
+        const bool written = c.config.in_place && i < n_out; // outlet i works in it
+        if (cords.size() == 1 && !written) {
+            node.ins.push_back(w.source_vector<Sample>(*cords[0]));
             continue;
         }
-        Sample* own = pool.take();
+        Sample* own = lane.vectors.take();
         node.ins.push_back(own);
-        if (sources.empty() && !overwritten) continue; // zeros, and nothing writes there
-        Gather<Sample>& g = gathers.emplace_back();
+        if (cords.empty() && !written) continue; // zeros, and nothing writes there
+        Gather<Sample>& g = lane.gathers.emplace_back();
         g.target = own;
-        g.sources = std::move(sources);
-        node_gathers.push_back(&g);
-    }
-    std::vector<const void*>& vectors = w.outlet_vector[at];
-    vectors.assign(obj->outlets.size(), nullptr);
-    for (std::size_t index = 0; index < obj->outlets.size(); ++index) {
-        if (!obj->outlets[index]->signal) continue;
-        const std::size_t k = node.outs.size();
-        Sample* v = (c.config.in_place && k < node.ins.size()) ? node.ins[k] : pool.take();
-        node.outs.push_back(v);
-        vectors[index] = v;
+        g.owner_disabled = &obj->px()->z_disabled;
+        for (const SignalCord* cord : cords)
+            g.sources.push_back(w.source_vector<Sample>(*cord));
+        add_gather(c, g);
     }
     return counts;
 }
 
-// An object that runs no perform routine gets outlet vectors of its own that
-// stay silent: an in-place outlet would otherwise pass its inlet through.
+// Gives the object's signal outlets their vectors (rules 1 and 3).
 template <class Sample>
-void silence_outlets(Node<Sample>& node, std::size_t at, Wiring& w, VectorPool<Sample>& pool) {
+void assign_outlets(Chain& c, Wiring& w, Node<Sample>& node, std::size_t at) {
+    const auto& outlets = node.obj->outlets;
+    std::vector<const void*>& vectors = w.outlet_vector[at];
+    vectors.assign(outlets.size(), nullptr);
+    for (std::size_t index = 0; index < outlets.size(); ++index) {
+        if (!outlets[index]->signal) continue;
+        const std::size_t k = node.outs.size();
+        Sample* v = (c.config.in_place && k < node.ins.size()) ? node.ins[k]
+                                                               : c.lane<Sample>().vectors.take();
+        node.outs.push_back(v);
+        vectors[index] = v;
+    }
+}
+
+// An object that runs no perform routine gets outlet vectors of its own that
+// stay silent (rule 5).
+template <class Sample>
+void silence_outlets(Chain& c, Wiring& w, Node<Sample>& node, std::size_t at) {
     for (Sample*& v : node.outs)
-        v = pool.take();
+        v = c.lane<Sample>().vectors.take();
     std::vector<const void*>& vectors = w.outlet_vector[at];
     for (std::size_t k = 0, index = 0; index < vectors.size(); ++index)
         if (vectors[index]) vectors[index] = node.outs[k++];
@@ -242,64 +288,53 @@ void report_silent(ChainReport& report, Object* obj, ChainReport::Why why, std::
     report.silent.push_back({obj, why, std::move(text)});
 }
 
-void build_object32(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainReport& report) {
-    Node<float>& node = c.nodes32.emplace_back();
-    node.obj = obj;
-    std::vector<Gather<float>*> gathers;
-    std::vector<short> counts = wire(c, node, at, w, c.vectors32, c.gathers32, gathers);
-    for (Gather<float>* g : gathers) {
-        c.words.push_back(reinterpret_cast<t_int>(&gather32_routine));
-        c.words.push_back(reinterpret_cast<t_int>(g));
-        c.words.push_back(static_cast<t_int>(c.n));
-    }
-    const MethodEntry* dsp = obj->cls->find(gensym("dsp"));
-    if (!dsp) {
-        report_silent(report, obj, ChainReport::Why::NoDspMethod,
-                      "no method for the 32-bit signal chain (\"dsp\"); its outlets are silent");
-        silence_outlets(node, at, w, c.vectors32);
-        return;
-    }
+// Calls the object's "dsp" method with its vectors as signals, then its inlets' counts.
+void call_chain_method(Chain& c, Node<float>& node, method dsp, short* counts) {
+    const auto sr = static_cast<float>(c.config.sample_rate);
     std::vector<t_signal> signals;
     for (float* v : node.ins)
-        signals.push_back({c.n, v, static_cast<float>(c.config.sample_rate)});
+        signals.push_back({c.n, v, sr});
     for (float* v : node.outs)
-        signals.push_back({c.n, v, static_cast<float>(c.config.sample_rate)});
+        signals.push_back({c.n, v, sr});
     std::vector<t_signal*> pointers;
     for (auto& s : signals)
         pointers.push_back(&s);
     pointers.push_back(nullptr);
-    const std::size_t words_before = c.words.size();
-    reinterpret_cast<void (*)(void*, t_signal**, short*)>(dsp->fn)(obj->record, pointers.data(),
-                                                                   counts.data());
-    if (c.words.size() == words_before) {
-        report_silent(report, obj, ChainReport::Why::NoPerformRoutine,
-                      "its \"dsp\" method added no perform routine; its outlets are silent");
-        silence_outlets(node, at, w, c.vectors32);
-    }
+    reinterpret_cast<void (*)(void*, t_signal**, short*)>(dsp)(node.obj->record, pointers.data(),
+                                                               counts);
 }
 
-void build_object64(Chain& c, Object* obj, std::size_t at, Wiring& w, ChainReport& report) {
-    Node<double>& node = c.nodes64.emplace_back();
+// Calls the object's "dsp64" method with the chain object, which its perform
+// routines are added to.
+void call_chain_method(Chain& c, Node<double>& node, method dsp64, short* counts) {
+    c.node64_of[node.obj] = &node;
+    reinterpret_cast<void (*)(void*, t_object*, short*, double, long, long)>(dsp64)(
+        node.obj->record, &c.dsp64.ob, counts, c.config.sample_rate, c.n, 0);
+}
+
+template <class Sample>
+void build_object(Chain& c, Wiring& w, Object* obj, std::size_t at, ChainReport& report) {
+    Node<Sample>& node = c.lane<Sample>().nodes.emplace_back();
     node.obj = obj;
-    c.node64_of[obj] = &node;
-    std::vector<Gather<double>*> gathers;
-    std::vector<short> counts = wire(c, node, at, w, c.vectors64, c.gathers64, gathers);
-    for (Gather<double>* g : gathers)
-        c.steps.push_back({g, nullptr, nullptr, 0, nullptr, nullptr});
-    const MethodEntry* dsp64 = obj->cls->find(gensym("dsp64"));
-    if (!dsp64) {
+    std::vector<short> counts = assign_inlets(c, w, node, at);
+    assign_outlets(c, w, node, at);
+    constexpr bool wide = std::is_same_v<Sample, double>;
+    const std::string selector = wide ? "dsp64" : "dsp";
+    const MethodEntry* dsp = obj->cls->find(gensym(selector.c_str()));
+    if (!dsp) {
         report_silent(report, obj, ChainReport::Why::NoDspMethod,
-                      "no method for the 64-bit signal chain (\"dsp64\"); its outlets are silent");
-        silence_outlets(node, at, w, c.vectors64);
+                      std::string("no method for the ") + (wide ? "64" : "32") +
+                          "-bit signal chain (\"" + selector + "\"); its outlets are silent");
+        silence_outlets(c, w, node, at);
         return;
     }
-    const std::size_t steps_before = c.steps.size();
-    reinterpret_cast<void (*)(void*, t_object*, short*, double, long, long)>(dsp64->fn)(
-        obj->record, &c.dsp64.ob, counts.data(), c.config.sample_rate, c.n, 0);
-    if (c.steps.size() == steps_before) {
+    const std::size_t before = run_list_size(c, static_cast<Sample*>(nullptr));
+    call_chain_method(c, node, dsp->fn, counts.data());
+    if (run_list_size(c, static_cast<Sample*>(nullptr)) == before) {
         report_silent(report, obj, ChainReport::Why::NoPerformRoutine,
-                      "its \"dsp64\" method added no perform routine; its outlets are silent");
-        silence_outlets(node, at, w, c.vectors64);
+                      "its \"" + selector +
+                          "\" method added no perform routine; its outlets are silent");
+        silence_outlets(c, w, node, at);
     }
 }
 
@@ -332,14 +367,9 @@ Chain* build_chain(const ChainConfig& config, const std::vector<Object*>& object
     Wiring w;
     w.node_of = &node_of;
     w.into.resize(objects.size());
-    w.fanout.resize(objects.size());
     w.outlet_vector.resize(objects.size());
-    for (std::size_t node = 0; node < objects.size(); ++node)
-        w.fanout[node].assign(objects[node]->outlets.size(), 0);
-    for (const SignalCord& cord : cords) {
+    for (const SignalCord& cord : cords)
         w.into[w.node(cord.dst)].push_back(&cord);
-        ++w.fanout[w.node(cord.src)][static_cast<std::size_t>(cord.outlet)];
-    }
 
     auto chain = std::make_unique<Chain>(config.vector_size);
     Chain& c = *chain;
@@ -351,9 +381,9 @@ Chain* build_chain(const ChainConfig& config, const std::vector<Object*>& object
     g_building = &c;
     for (std::size_t at : signal_order(objects, graph)) {
         if (config.width == ChainWidth::Bits32)
-            build_object32(c, objects[at], at, w, report);
+            build_object<float>(c, w, objects[at], at, report);
         else
-            build_object64(c, objects[at], at, w, report);
+            build_object<double>(c, w, objects[at], at, report);
     }
     g_building = nullptr;
     c.words.push_back(0);

@@ -44,7 +44,7 @@ bool convert_args(const std::vector<int>& types, const std::vector<Atom>& atoms,
             why = "argument " + std::to_string(i + 1) + " must be a number, got \"" + a.s + "\"";
             return false;
         } else if (arg.kind == Arg::Kind::Long) {
-            arg.l = a.type == Atom::Type::Long ? a.l : truncate_to_long(a.f);
+            arg.l = a.type == Atom::Type::Long ? a.l : mx_typed::truncate_to_long(a.f);
         } else {
             arg.f = a.type == Atom::Type::Long ? static_cast<double>(a.l) : a.f;
         }
@@ -115,10 +115,6 @@ bool dispatch_number_inlet(Object* obj, int inlet, const Message& m) {
 }
 
 } // namespace
-
-t_atom_long truncate_to_long(double f) {
-    return mx_typed::truncate_to_long(f);
-}
 
 bool dispatch(Object* obj, int inlet, const Message& m) {
     if (!obj || inlet < 0 || static_cast<std::size_t>(inlet) >= obj->inlets.size() ||

@@ -126,12 +126,18 @@ void Patch::connect(Object* src, int outlet, Object* dst, int inlet) {
 
 // ---- messages ----
 
-bool Patch::send(Object* dst, int inlet, std::string_view message_text) {
-    return send(dst, inlet, parse_message(message_text));
+void Patch::send(Object* dst, int inlet, std::string_view message_text) {
+    send(dst, inlet, parse_message(message_text));
 }
 
-bool Patch::send(Object* dst, int inlet, const Message& message) {
-    return rt::dispatch(impl_->checked(dst), inlet, message);
+void Patch::send(Object* dst, int inlet, const Message& message) {
+    if (rt::dispatch(impl_->checked(dst), inlet, message)) return;
+    // The console line says why; the error names the message, cut short.
+    constexpr std::size_t shown = 64;
+    std::string text = message.text();
+    if (text.size() > shown) text = text.substr(0, shown) + "...";
+    throw HostError(impl_->describe(dst) + " refused \"" + text + "\" at inlet " +
+                    std::to_string(inlet) + " (see the console)");
 }
 
 Patch::AssistText Patch::assist(Object* obj, long direction, long index) {

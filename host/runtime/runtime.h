@@ -83,10 +83,6 @@ namespace rt {
 // The one symbol for a name, made on first use; symbols live as long as the process.
 t_symbol* intern(std::string_view name);
 
-// A float converted to the host's integer as the host converts: toward zero,
-// saturating at the integer's range, NaN giving 0.
-t_atom_long truncate_to_long(double f);
-
 // Console. Lines are kept in order; the sink, when set, sees each one too.
 void console_post(bool error, std::string text);
 void console_postv(t_object* x, const char* format, va_list args);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -38,7 +39,7 @@ TEST_P(ChainThroughProbes, SamplesFollowTheCords) {
     patch.feed(a, 0, ramp);
     patch.feed(b, 1, from_a);
     patch.feed(a, 1, std::vector<double>(1000, 3.0));
-    ASSERT_TRUE(patch.send(a, 0, "gain 2."));
+    patch.send(a, 0, "gain 2.");
     patch.record(b, signal_outlet);
     patch.dsp({c.width, 48000.0, c.vector_size, c.in_place});
     patch.run((400 + c.vector_size - 1) / c.vector_size);
@@ -194,7 +195,7 @@ TEST(AudioThread, MessagesArriveWhileVectorsRun) {
     patch.start_audio();
     EXPECT_THROW(patch.dsp({}), mx::HostError);
     for (int i = 1; i <= 2000; ++i)
-        ASSERT_TRUE(patch.send(a, 4, std::to_string(i)));
+        patch.send(a, 4, std::to_string(i));
     const std::int64_t vectors = patch.stop_audio();
     EXPECT_GE(vectors, 0);
     EXPECT_EQ(static_cast<t_probe*>(patch.record_of(a))->last_float, 2000.0);
@@ -255,39 +256,107 @@ TEST(Chain, LongSeriesAndTheCycleThatClosesIt) {
 
 namespace {
 
-// Two signal classes made here: one binds no chain method at all, the other
-// binds both and adds no perform routine. The chain leaves each out, posts
-// why on the console and lists it in its report; the patch still runs.
-struct t_silent {
+// Signal classes made here, for what the probe cannot show: an object left
+// out of the chain (no chain method at all, or no perform routine), a source
+// without inlets that counts the vectors it has written (1, 2, 3, ...), and
+// an object whose output is its input plus one.
+struct t_small {
     t_pxobject ob;
+    double count;
 };
-t_class* g_silent_classes[2] = {};
 
-template <int Kind> void* silent_new() {
-    auto* x = static_cast<t_silent*>(object_alloc(g_silent_classes[Kind]));
-    z_dsp_setup(&x->ob, 1);
+t_class* make_class(const char* name, method mnew) {
+    t_class* c = class_new(name, mnew, reinterpret_cast<method>(&z_dsp_free), sizeof(t_small),
+                           nullptr, A_NOTHING, 0);
+    class_dspinit(c);
+    class_register(gensym("box"), c);
+    return c;
+}
+
+template <t_class** Class, long SignalInlets> void* small_new() {
+    auto* x = static_cast<t_small*>(object_alloc(*Class));
+    z_dsp_setup(&x->ob, SignalInlets);
     outlet_new(x, "signal");
+    x->count = 1.0;
     return x;
 }
-void silent_dsp(t_silent*, t_signal**, short*) {}
-void silent_dsp64(t_silent*, t_object*, short*, double, long, long) {}
 
-void make_silent_classes() {
-    if (g_silent_classes[0]) return;
-    const char* names[] = {"mxnochain~", "mxnoperform~"};
-    method news[] = {MX_NEW(silent_new<0>), MX_NEW(silent_new<1>)};
-    for (int k = 0; k < 2; ++k) {
-        g_silent_classes[k] = class_new(names[k], news[k], reinterpret_cast<method>(&z_dsp_free),
-                                        sizeof(t_silent), nullptr, A_NOTHING, 0);
-        class_dspinit(g_silent_classes[k]);
-        class_register(gensym("box"), g_silent_classes[k]);
-    }
-    class_addmethod(g_silent_classes[1], MX_METHOD(silent_dsp), "dsp", A_CANT, 0);
-    class_addmethod(g_silent_classes[1], MX_METHOD(silent_dsp64), "dsp64", A_CANT, 0);
+// The two kinds of silent object.
+t_class* g_no_chain = nullptr;
+t_class* g_no_perform = nullptr;
+void silent_dsp(t_small*, t_signal**, short*) {}
+void silent_dsp64(t_small*, t_object*, short*, double, long, long) {}
+
+// A counter and "plus one", in both widths; each writes nothing while disabled.
+t_class* g_count = nullptr;
+t_class* g_plus_one = nullptr;
+
+template <class Sample> void count_block(t_small* x, Sample* out, long n) {
+    if (x->ob.z_disabled) return;
+    std::fill(out, out + n, static_cast<Sample>(x->count));
+    x->count += 1.0;
+}
+
+template <class Sample> void plus_one_block(t_small* x, const Sample* in, Sample* out, long n) {
+    if (x->ob.z_disabled) return;
+    for (long i = 0; i < n; ++i)
+        out[i] = in[i] + 1;
+}
+
+t_int* count_perform(t_int* w) {
+    count_block(reinterpret_cast<t_small*>(w[1]), reinterpret_cast<float*>(w[2]),
+                static_cast<long>(w[3]));
+    return w + 4;
+}
+
+void count_perform64(t_small* x, t_object*, double**, long, double** outs, long, long n, long,
+                     void*) {
+    count_block(x, outs[0], n);
+}
+
+void count_dsp(t_small* x, t_signal** sp, short*) {
+    dsp_add(count_perform, 3, x, sp[0]->s_vec, sp[0]->s_n);
+}
+
+void count_dsp64(t_small* x, t_object* chain, short*, double, long, long) {
+    dsp_add64_by_message(chain, x, MX_PERFORM64(count_perform64));
+}
+
+t_int* plus_one_perform(t_int* w) {
+    plus_one_block(reinterpret_cast<t_small*>(w[1]), reinterpret_cast<const float*>(w[2]),
+                   reinterpret_cast<float*>(w[3]), static_cast<long>(w[4]));
+    return w + 5;
+}
+
+void plus_one_perform64(t_small* x, t_object*, double** ins, long, double** outs, long, long n,
+                        long, void*) {
+    plus_one_block(x, ins[0], outs[0], n);
+}
+
+void plus_one_dsp(t_small* x, t_signal** sp, short*) {
+    dsp_add(plus_one_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, sp[0]->s_n);
+}
+
+void plus_one_dsp64(t_small* x, t_object* chain, short*, double, long, long) {
+    dsp_add64_by_message(chain, x, MX_PERFORM64(plus_one_perform64));
+}
+
+void make_small_classes() {
+    if (g_no_chain) return;
+    g_no_chain = make_class("mxnochain~", MX_NEW((small_new<&g_no_chain, 1>)));
+    g_no_perform = make_class("mxnoperform~", MX_NEW((small_new<&g_no_perform, 1>)));
+    class_addmethod(g_no_perform, MX_METHOD(silent_dsp), "dsp", A_CANT, 0);
+    class_addmethod(g_no_perform, MX_METHOD(silent_dsp64), "dsp64", A_CANT, 0);
+    g_count = make_class("mxcount~", MX_NEW((small_new<&g_count, 0>)));
+    class_addmethod(g_count, MX_METHOD(count_dsp), "dsp", A_CANT, 0);
+    class_addmethod(g_count, MX_METHOD(count_dsp64), "dsp64", A_CANT, 0);
+    g_plus_one = make_class("mxplusone~", MX_NEW((small_new<&g_plus_one, 1>)));
+    class_addmethod(g_plus_one, MX_METHOD(plus_one_dsp), "dsp", A_CANT, 0);
+    class_addmethod(g_plus_one, MX_METHOD(plus_one_dsp64), "dsp64", A_CANT, 0);
 }
 
 TEST(Chain, ObjectsLeftSilentAreReported) {
-    make_silent_classes();
+    make_small_classes();
     for (auto width : {mx::ChainWidth::Bits32, mx::ChainWidth::Bits64}) {
         for (bool in_place : {false, true}) {
             mx::Patch patch;
@@ -316,5 +385,94 @@ TEST(Chain, ObjectsLeftSilentAreReported) {
         }
     }
 }
+
+// Sources that do not write every vector, followed by "plus one": the output
+// of the last object, vector by vector. A disabled object's outlet keeps its
+// last vector and a silent one stays zero, in place as with separate vectors:
+// no object may read its own earlier output as its input.
+enum class Upstream { DisabledSource, SilentSource, MiddleDisabled, SummingObjectDisabled };
+
+struct UpstreamCase {
+    Upstream upstream;
+    mx::ChainWidth width;
+};
+
+std::vector<double> run_upstream(Upstream upstream, mx::ChainWidth width, bool in_place) {
+    constexpr long n = 4;
+    make_small_classes();
+    mx::Patch patch;
+    mx::Object* source =
+        patch.create(upstream == Upstream::SilentSource ? "mxnochain~" : "mxcount~");
+    mx::Object* middle = nullptr;
+    if (upstream == Upstream::MiddleDisabled || upstream == Upstream::SummingObjectDisabled) {
+        middle = patch.create("mxplusone~");
+        patch.connect(source, 0, middle, 0);
+        if (upstream == Upstream::SummingObjectDisabled)
+            patch.connect(patch.create("mxcount~"), 0, middle, 0);
+    }
+    mx::Object* last = patch.create("mxplusone~");
+    patch.connect(middle ? middle : source, 0, last, 0);
+    mx::Object* disabled = middle ? middle : source; // for vectors 3 to 5
+    patch.record(last, 0);
+    patch.dsp({width, 44100.0, n, in_place});
+    patch.run(2);
+    if (upstream != Upstream::SilentSource) patch.set_disabled(disabled, true);
+    patch.run(3);
+    patch.set_disabled(disabled, false);
+    patch.run(1);
+    // One value per vector: every vector is constant.
+    const std::vector<double>& out = patch.recorded(last, 0);
+    std::vector<double> per_vector;
+    for (std::size_t v = 0; v < out.size(); v += n) {
+        for (std::size_t i = v; i < v + n; ++i)
+            EXPECT_EQ(out[i], out[v]) << "sample " << i;
+        per_vector.push_back(out[v]);
+    }
+    return per_vector;
+}
+
+class UpstreamThatDoesNotWrite : public ::testing::TestWithParam<UpstreamCase> {};
+
+TEST_P(UpstreamThatDoesNotWrite, InPlaceGivesWhatSeparateVectorsGive) {
+    const UpstreamCase c = GetParam();
+    // Vectors 3 to 5 run with the object disabled; the counters start at 1.
+    std::vector<double> expected;
+    switch (c.upstream) {
+    case Upstream::DisabledSource: // count + 1; the count stops while disabled
+        expected = {2, 3, 3, 3, 3, 4};
+        break;
+    case Upstream::SilentSource:
+        expected = {1, 1, 1, 1, 1, 1};
+        break;
+    case Upstream::MiddleDisabled: // count + 2; the middle keeps 3, the count goes on
+        expected = {3, 4, 4, 4, 4, 8};
+        break;
+    case Upstream::SummingObjectDisabled: // 2 count + 2; the middle keeps 5
+        expected = {4, 6, 6, 6, 6, 14};
+        break;
+    }
+    const std::vector<double> separate = run_upstream(c.upstream, c.width, false);
+    EXPECT_EQ(separate, expected);
+    EXPECT_EQ(run_upstream(c.upstream, c.width, true), separate);
+}
+
+std::string upstream_case_name(const ::testing::TestParamInfo<UpstreamCase>& info) {
+    static const char* const names[] = {"disabled_source", "silent_source", "middle_disabled",
+                                        "summing_object_disabled"};
+    return std::string(names[static_cast<int>(info.param.upstream)]) +
+           (info.param.width == mx::ChainWidth::Bits32 ? "_bits32" : "_bits64");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpstreamThatDoesNotWrite,
+    ::testing::Values(UpstreamCase{Upstream::DisabledSource, mx::ChainWidth::Bits32},
+                      UpstreamCase{Upstream::DisabledSource, mx::ChainWidth::Bits64},
+                      UpstreamCase{Upstream::SilentSource, mx::ChainWidth::Bits32},
+                      UpstreamCase{Upstream::SilentSource, mx::ChainWidth::Bits64},
+                      UpstreamCase{Upstream::MiddleDisabled, mx::ChainWidth::Bits32},
+                      UpstreamCase{Upstream::MiddleDisabled, mx::ChainWidth::Bits64},
+                      UpstreamCase{Upstream::SummingObjectDisabled, mx::ChainWidth::Bits32},
+                      UpstreamCase{Upstream::SummingObjectDisabled, mx::ChainWidth::Bits64}),
+    upstream_case_name);
 
 } // namespace

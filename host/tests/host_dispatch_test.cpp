@@ -49,7 +49,7 @@ TEST_F(Dispatch, ArgumentsConvertAsTheHostConverts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        ASSERT_TRUE(patch.send(obj, 0, c.message));
+        patch.send(obj, 0, c.message);
         EXPECT_EQ(rec()->last_long, c.l);
         EXPECT_EQ(rec()->last_float, c.f);
         EXPECT_STREQ(rec()->last_sym->s_name, c.s);
@@ -67,7 +67,7 @@ TEST_F(Dispatch, RefusedMessagesChangeNothingAndSayWhy) {
     for (const auto& [message, why] : cases) {
         SCOPED_TRACE(message);
         long calls = rec()->calls;
-        EXPECT_FALSE(patch.send(obj, 0, message));
+        EXPECT_THROW(patch.send(obj, 0, message), mx::HostError);
         EXPECT_EQ(rec()->calls, calls);
         EXPECT_TRUE(last_console_error_contains(why));
     }
@@ -75,29 +75,29 @@ TEST_F(Dispatch, RefusedMessagesChangeNothingAndSayWhy) {
 
 TEST_F(Dispatch, InletsDeliverAsTheirKindSays) {
     // Signal inlets pass every message to the object and tell which inlet it was.
-    ASSERT_TRUE(patch.send(obj, 1, "5"));
+    patch.send(obj, 1, "5");
     EXPECT_EQ(rec()->last_long, 5);
     EXPECT_EQ(rec()->last_inlet, 1);
     // A float to an object without a float method reaches its int method.
-    ASSERT_TRUE(patch.send(obj, 0, "2.7"));
+    patch.send(obj, 0, "2.7");
     EXPECT_EQ(rec()->last_long, 2);
     EXPECT_EQ(rec()->last_inlet, 0);
     // Number inlets: intin gives "in3", floatin "ft4", converting the number.
-    ASSERT_TRUE(patch.send(obj, 3, "-2.5"));
+    patch.send(obj, 3, "-2.5");
     EXPECT_EQ(rec()->last_long, -2);
     EXPECT_EQ(rec()->last_inlet, 3);
-    ASSERT_TRUE(patch.send(obj, 4, "7"));
+    patch.send(obj, 4, "7");
     EXPECT_EQ(rec()->last_float, 7.0);
     EXPECT_EQ(rec()->last_inlet, 4);
 
-    EXPECT_FALSE(patch.send(obj, 3, "bang"));
+    EXPECT_THROW(patch.send(obj, 3, "bang"), mx::HostError);
     EXPECT_TRUE(last_console_error_contains("inlet 3 takes only numbers"));
-    EXPECT_FALSE(patch.send(obj, 2 + 3, "1"));
+    EXPECT_THROW(patch.send(obj, 2 + 3, "1"), mx::HostError);
     EXPECT_TRUE(last_console_error_contains("no inlet 5"));
 }
 
 TEST_F(Dispatch, GimmeReceivesTheAtomsAsTyped) {
-    ASSERT_TRUE(patch.send(obj, 0, "gimme 1 2.5 foo"));
+    patch.send(obj, 0, "gimme 1 2.5 foo");
     ASSERT_EQ(rec()->argc, 3);
     EXPECT_EQ(rec()->args[0].a_type, A_LONG);
     EXPECT_EQ(rec()->args[0].a_w.w_long, 1);
@@ -113,11 +113,11 @@ TEST_F(Dispatch, OutletsDeliverBeforeTheCallReturns) {
     std::vector<std::string> seen;
     patch.on_message(obj, 0, [&](const mx::Message& m) { seen.push_back(m.text()); });
 
-    ASSERT_TRUE(patch.send(obj, 0, "bang"));
+    patch.send(obj, 0, "bang");
     ASSERT_EQ(seen, std::vector<std::string>{"1"});
     EXPECT_EQ(static_cast<t_probe*>(patch.record_of(other))->last_long, 1);
 
-    ASSERT_TRUE(patch.send(obj, 0, "gimme 1 0 0 208"));
+    patch.send(obj, 0, "gimme 1 0 0 208");
     EXPECT_EQ(seen.back(), "1 0 0 208");
 }
 
@@ -152,7 +152,7 @@ TEST_F(Dispatch, ALoopThatFansOutIsStoppedOnce) {
     mx::Object* fresh = patch.create("mxprobe~");
     patch.connect(fresh, 0, left, 3);
     mx::console_clear();
-    ASSERT_TRUE(patch.send(fresh, 0, "bang"));
+    patch.send(fresh, 0, "bang");
     EXPECT_TRUE(mx::console_lines().empty());
     EXPECT_EQ(static_cast<t_probe*>(patch.record_of(left))->last_long, 1);
 }
@@ -196,13 +196,21 @@ TEST_F(Dispatch, ADeepChainIsNotCalledALoop) {
 // at most 1024 bytes long.
 TEST_F(Dispatch, ConsoleHistoryStaysBounded) {
     for (int i = 0; i < 25000; ++i)
-        patch.send(obj, 0, "nosuch" + std::to_string(i));
+        EXPECT_THROW(patch.send(obj, 0, "nosuch" + std::to_string(i)), mx::HostError);
     auto lines = mx::console_lines();
     ASSERT_EQ(lines.size(), 10000u);
     EXPECT_EQ(lines.front().text, "mxprobe~: no method for \"nosuch15000\"");
     EXPECT_EQ(lines.back().text, "mxprobe~: no method for \"nosuch24999\"");
     // A huge line is kept cut short (a sink would see it whole).
-    patch.send(obj, 0, std::string(100000, 'x'));
+    std::string error;
+    try {
+        patch.send(obj, 0, std::string(100000, 'x'));
+    } catch (const mx::HostError& e) {
+        error = e.what();
+    }
+    // The error names the message cut short too.
+    EXPECT_EQ(error,
+              "mxprobe~ refused \"" + std::string(64, 'x') + "...\" at inlet 0 (see the console)");
     const std::string kept = mx::console_lines().back().text;
     EXPECT_EQ(kept.size(), 1024u + 3u);
     EXPECT_EQ(kept.substr(kept.size() - 6), "xxx...");

@@ -10,8 +10,9 @@
 
 namespace {
 
-std::string error_of(const char* box) {
-    mx::Patch patch{test_search_path()};
+// What making the box fails with along the search path (empty: it was made).
+std::string error_creating(const std::vector<std::string>& search_path, const char* box) {
+    mx::Patch patch(search_path);
     try {
         patch.create(box);
     } catch (const mx::HostError& e) {
@@ -35,38 +36,61 @@ TEST(Loader, ErrorsNameWhatIsMissing) {
     };
     for (const auto& [box, why] : cases) {
         SCOPED_TRACE(box);
-        EXPECT_NE(error_of(box).find(why), std::string::npos) << error_of(box);
+        const std::string error = error_creating(test_search_path(), box);
+        EXPECT_NE(error.find(why), std::string::npos) << error;
     }
 }
 
-// A file with a module's name that is no module of this system.
-TEST(Loader, FileThatIsNoModule) {
+// A fresh folder holding a file with a module's name that is no module of
+// this system: loading it fails every time, so a test can look along the
+// search path as often as it runs.
+std::filesystem::path folder_with_broken_module(const std::string& name, const char* tag) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() /
-        ("mx-loader-" +
+        ("mx-loader-" + std::string(tag) + "-" +
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / (std::string("mxgarbage") + MX_MODULE_SUFFIX)) << "not a module\n";
-    mx::Patch patch({dir.string()});
-    std::string why;
-    try {
-        patch.create("mxgarbage");
-    } catch (const mx::HostError& e) {
-        why = e.what();
-    }
+    std::ofstream(dir / (name + MX_MODULE_SUFFIX)) << "not a module\n";
+    return dir;
+}
+
+TEST(Loader, FileThatIsNoModule) {
+    const std::filesystem::path dir = folder_with_broken_module("mxgarbage", "garbage");
+    const std::string why = error_creating({dir.string()}, "mxgarbage");
     std::filesystem::remove_all(dir);
     EXPECT_NE(why.find("cannot load"), std::string::npos) << why;
     EXPECT_NE(why.find(std::string("mxgarbage") + MX_MODULE_SUFFIX), std::string::npos) << why;
 }
 
-// A class is looked for along the search path until its module is loaded;
-// from then on it is known to the whole process, as in the real host.
-TEST(Loader, SearchPathIsHonoured) {
-    mx::Patch nowhere({"/nonexistent-folder"});
-    EXPECT_THROW(nowhere.create("mxsearched"), mx::HostError);
+// The search path is looked along in order, past folders that do not exist,
+// and the first module file found is the one loaded.
+TEST(Loader, SearchPathIsHonouredInOrder) {
+    const std::filesystem::path first = folder_with_broken_module("mxbroken", "first");
+    const std::filesystem::path second = folder_with_broken_module("mxbroken", "second");
+    const std::string missing = "/nonexistent-folder";
+    const std::string first_why =
+        error_creating({missing, first.string(), second.string()}, "mxbroken");
+    const std::string second_why =
+        error_creating({missing, second.string(), first.string()}, "mxbroken");
+    const std::string nowhere_why = error_creating({missing}, "mxbroken");
+    std::filesystem::remove_all(first);
+    std::filesystem::remove_all(second);
+    EXPECT_NE(first_why.find("cannot load " + (first / "mxbroken").generic_string()),
+              std::string::npos)
+        << first_why;
+    EXPECT_NE(second_why.find("cannot load " + (second / "mxbroken").generic_string()),
+              std::string::npos)
+        << second_why;
+    EXPECT_NE(nowhere_why.find("no external \"mxbroken\""), std::string::npos) << nowhere_why;
+}
+
+// A class found along one patch's search path is known to the whole process
+// from then on, as in the real host: a patch whose path leads nowhere makes it too.
+TEST(Loader, LoadedClassesAreKnownToEveryPatch) {
     mx::Patch build({"/nonexistent-folder", MX_TEST_MODULE_DIR});
     EXPECT_NO_THROW(build.create("mxsearched"));
-    EXPECT_NO_THROW(nowhere.create("mxsearched")); // loaded now
+    mx::Patch nowhere({"/nonexistent-folder"});
+    EXPECT_NO_THROW(nowhere.create("mxsearched"));
 }
 
 // The test modules are not where every host looks: only the tests find them.

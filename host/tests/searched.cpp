@@ -1,5 +1,4 @@
-// A module that only the search-path test loads: until then its class is
-// unknown to the process, whatever other tests ran before.
+// A module that only the loader's tests load, through a search path of their own.
 #include "max_api.h"
 
 static t_class* searched_class = nullptr;

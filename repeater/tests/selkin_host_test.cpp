@@ -68,7 +68,7 @@ TEST_P(SelkinHost, WithoutArgumentOutputsMinusOne) {
     EXPECT_EQ(rig.engine().repeat_count.load(), 0);
     EXPECT_EQ(rig.run(4), std::vector<double>(256, -1.0));
     // A "bang" with nothing to repeat keeps it silent.
-    ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
+    rig.patch.send(rig.obj, 0, "bang");
     EXPECT_EQ(rig.run(1), std::vector<double>(64, -1.0));
 }
 
@@ -92,10 +92,10 @@ TEST_P(SelkinHost, MessagesThroughTheInlet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message.text());
         Rig rig("selkin~ 5", ramp(100, 640, 90), config());
-        ASSERT_TRUE(rig.patch.send(rig.obj, 0, "7"));
+        rig.patch.send(rig.obj, 0, "7");
         rig.run(1); // the frame starts at sample 10
         ASSERT_EQ(rig.engine().waiting.load(), 0);
-        ASSERT_TRUE(rig.patch.send(rig.obj, 0, c.message));
+        rig.patch.send(rig.obj, 0, c.message);
         const selkin_engine& e = rig.engine();
         EXPECT_EQ(e.repeat_count.load(), c.repeat_count);
         EXPECT_EQ(e.frames_left.load(), c.frames_left);
@@ -131,7 +131,7 @@ TEST_P(SelkinHost, AssistTexts) {
 
 TEST_P(SelkinHost, DisabledWritesNothingAndChangesNothing) {
     Rig rig("selkin~ 10", ramp(16, 640, 8), config());
-    ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
+    rig.patch.send(rig.obj, 0, "bang");
     const std::vector<double> before = rig.run(1); // counting since sample 8
     const selkin_engine& e = rig.engine();
     const double prev_in = e.prev_in.load(), counter = e.counter.load();
@@ -155,7 +155,7 @@ TEST_P(SelkinHost, DisabledWritesNothingAndChangesNothing) {
 TEST_P(SelkinHost, ChainRebuildResets) {
     // Frames of 200 samples: no frame start within the vectors after the first.
     Rig rig("selkin~ 3", ramp(200, 64 * 8, 190), config());
-    ASSERT_TRUE(rig.patch.send(rig.obj, 0, "bang"));
+    rig.patch.send(rig.obj, 0, "bang");
     rig.run(2); // starts at sample 10, the counter reaches 118
     selkin_engine& e = rig.engine();
     ASSERT_EQ(e.counter.load(), 118.0);
@@ -184,7 +184,7 @@ TEST_P(SelkinHost, MessagesWhileAudioRuns) {
     rig.patch.start_audio(4000);
     const char* messages[] = {"bang", "3", "2.5", "stop", "powerlock", "0", "bang", "-1.5"};
     for (int i = 0; i < 400; ++i)
-        ASSERT_TRUE(rig.patch.send(rig.obj, 0, messages[i % 8]));
+        rig.patch.send(rig.obj, 0, messages[i % 8]);
     rig.patch.stop_audio();
     const std::vector<double> out = rig.patch.take_recorded(rig.obj, 0);
     const double marker = marker_of(GetParam());

@@ -108,7 +108,7 @@ std::vector<double> through_host(const Case& c, const mx::ChainConfig& config) {
     for (std::size_t part = 0; part < length / stretch; ++part) {
         for (const Send& s : c.sends)
             if (s.at == part) {
-                EXPECT_TRUE(patch.send(obj, 0, s.text)) << s.text;
+                EXPECT_NO_THROW(patch.send(obj, 0, s.text)) << s.text;
             }
         patch.run(long(stretch) / config.vector_size);
     }

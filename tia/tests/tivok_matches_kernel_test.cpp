@@ -106,7 +106,7 @@ TEST_P(TivokMatchesKernel, EveryCaseBitForBit) {
         for (std::size_t part = 0; part < length / stretch; ++part) {
             for (const Send& s : c.sends)
                 if (s.at == part) {
-                    EXPECT_TRUE(patch.send(obj, s.inlet, s.text)) << s.text;
+                    EXPECT_NO_THROW(patch.send(obj, s.inlet, s.text)) << s.text;
                 }
             patch.run(long(stretch) / chain.vector_size);
         }

@@ -148,7 +148,10 @@ void Runner::cmd_send(const Words& w) {
     if (w.size() < 4) throw ScriptError("expected: send NAME INLET ATOMS...");
     int inlet = inlet_of(w[1], w[2]);
     // A message the object refuses is posted to the console; the script goes on.
-    patch_.send(box(w[1]).obj, inlet, joined(w, 3));
+    try {
+        patch_.send(box(w[1]).obj, inlet, joined(w, 3));
+    } catch (const mx::HostError&) {
+    }
 }
 
 void Runner::cmd_print(const Words& w) {

@@ -101,6 +101,8 @@ struct ChainReport {
     std::vector<Silent> silent;
 };
 
+// Every operation of a patch either does what it says or throws HostError
+// naming the problem.
 class Patch {
   public:
     explicit Patch(std::vector<std::string> search_path = default_search_path());
@@ -120,11 +122,12 @@ class Patch {
     // message names the cycle's objects in order).
     void connect(Object* src, int outlet, Object* dst, int inlet);
 
-    // Sends a message into an inlet as a message box would. Returns false when
-    // the host refuses it (no method, an argument that cannot convert); the
-    // reason is posted to the console as an error line.
-    bool send(Object* dst, int inlet, std::string_view message_text);
-    bool send(Object* dst, int inlet, const Message& message);
+    // Sends a message into an inlet as a message box would. When the host
+    // refuses it (no method, an argument that cannot convert) the reason is
+    // posted to the console as an error line, as in the real host, and
+    // HostError is thrown.
+    void send(Object* dst, int inlet, std::string_view message_text);
+    void send(Object* dst, int inlet, const Message& message);
 
     // The text an object gives for an "assist" request; nullopt-like empty
     // string with `written` false when it leaves the buffer untouched.

@@ -191,32 +191,35 @@ TEST_F(MxhostTest, DisableAndEnable) {
     }
 }
 
-// With --inplace an outlet is its inlet's buffer: a disabled object then
-// passes its input through; without, it repeats its last vector.
-TEST_F(MxhostTest, DisabledObjectInPlacePassesItsInput) {
-    const char* script = "new s sig~ 0.25\n"
-                         "new f duvane~ 1000 0.5\n"
-                         "connect s 0 f 0\n"
-                         "record f 0 f.txt\n"
-                         "run 2v\n"
-                         "disable f\n"
-                         "run 2v\n";
-    MxhostResult r = run(script, "--vectorsize 4");
-    if (!module_built("duvane~")) GTEST_SKIP() << "duvane~ is not built";
+// A disabled object repeats its last vector, with --inplace too. Disabling
+// the constant source changes nothing: the filter goes on with its last
+// vector (in place the filter once read its own output instead).
+TEST_F(MxhostTest, DisabledObjectsKeepTheirLastVectorInPlaceToo) {
+    ASSERT_TRUE(module_built("duvane~"));
+    auto script = [](const std::string& disabling) {
+        return "new s sig~ 0.25\n"
+               "new f duvane~ 1000 0.5\n"
+               "connect s 0 f 0\n"
+               "record f 0 f.txt\n"
+               "run 2v\n" +
+               disabling + "run 3v\n";
+    };
+    MxhostResult r = run(script(""), "--vectorsize 4");
     ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<double> kept = read_txt("f.txt");
-    ASSERT_EQ(kept.size(), 16u);
-    for (std::size_t i = 8; i < 16; ++i)
-        EXPECT_EQ(kept[i], kept[4 + i % 4]) << i;
-
-    r = run(script, "--vectorsize 4 --inplace");
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<double> passed = read_txt("f.txt");
-    ASSERT_EQ(passed.size(), 16u);
-    for (std::size_t i = 0; i < 8; ++i)
-        EXPECT_EQ(passed[i], kept[i]) << i;
-    for (std::size_t i = 8; i < 16; ++i)
-        EXPECT_EQ(passed[i], 0.25) << i;
+    const std::vector<double> undisturbed = read_txt("f.txt");
+    ASSERT_EQ(undisturbed.size(), 20u);
+    for (const char* options : {"--vectorsize 4", "--vectorsize 4 --inplace"}) {
+        SCOPED_TRACE(options);
+        r = run(script("disable s\n"), options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_txt("f.txt"), undisturbed);
+        r = run(script("disable f\n"), options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<double> kept = read_txt("f.txt");
+        ASSERT_EQ(kept.size(), 20u);
+        for (std::size_t i = 0; i < 20; ++i)
+            EXPECT_EQ(kept[i], undisturbed[i < 8 ? i : 4 + i % 4]) << i;
+    }
 }
 
 TEST_F(MxhostTest, PrintsAndAssistTexts) {
