@@ -12,6 +12,7 @@ const char* const usage_text =
     "usage: mxhost [--samplerate HZ] [--vectorsize N] [--chain 32|64] [--inplace]\n"
     "              [-o OUTDIR] [-p DIR]... [--stats] [--check] SCRIPT.mxs\n"
     "       mxhost --list-classes | --list-recordings SCRIPT.mxs\n"
+    "       mxhost --list-modules [-p DIR]... SCRIPT.mxs\n"
     "       mxhost --version\n"
     "Runs a patch script headless. SCRIPT - reads the script from standard input.\n"
     "  --samplerate HZ  sample rate (default 44100)\n"
@@ -24,6 +25,8 @@ const char* const usage_text =
     "  --check          only make the objects and cords: build, run, send, record nothing\n"
     "  --list-classes   print the class of each object the script makes, once each\n"
     "  --list-recordings  print the file of each record line, once each\n"
+    "  --list-modules   load the class of each object the script makes (nothing else\n"
+    "                   runs) and print CLASS<TAB>FILE, the module that serves it\n"
     "  --version        print the version and exit\n";
 
 const char* const version_text = "mxhost " MXHOST_VERSION "\n";
@@ -95,6 +98,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
             o.list = "new";
         } else if (arg == "--list-recordings") {
             o.list = "record";
+        } else if (arg == "--list-modules") {
+            o.list = "modules";
         } else if (arg == "--inplace") {
             o.chain.in_place = true;
         } else if (arg == "--stats") {
@@ -131,7 +136,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
         if (!error.empty()) return std::nullopt;
     }
     if (o.check_only && !o.list.empty()) {
-        error = "--check does not go with --list-classes or --list-recordings";
+        error = "--check does not go with --list-classes, --list-recordings or --list-modules";
         return std::nullopt;
     }
     if (!have_script) {

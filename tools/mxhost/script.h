@@ -95,6 +95,7 @@ int run_script(std::istream& in, const std::string& name, Runner& runner, bool k
 // Prints, once each in the order they first appear, the class of every "new"
 // line (command "new") or the file of every "record" line (command "record").
 // Reads lines as run_script does; carries nothing out. Returns the exit status.
-int list_script(std::istream& in, const std::string& command);
+int list_script(std::istream& in, const std::string& command,
+                const std::vector<std::string>& search_path);
 
 } // namespace mxhost
