@@ -126,7 +126,7 @@ std::string module_of_class(const std::string& name, const std::vector<std::stri
     rt::load_class(name, search_path);
     std::lock_guard<std::mutex> hold(rt::g_load_lock);
     auto it = rt::g_module_of_class.find(name);
-    return it != rt::g_module_of_class.end() ? it->second : "(registered by another module)";
+    return it != rt::g_module_of_class.end() ? it->second : std::string();
 }
 
 } // namespace mx

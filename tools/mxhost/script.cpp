@@ -455,7 +455,7 @@ int list_script(std::istream& in, const std::string& command,
         }
         try {
             const std::string file = mx::module_of_class(item, search_path);
-            std::printf("%s\t%s\n", item.c_str(), file.c_str());
+            std::printf("%s\t%s\n", item.c_str(), file.empty() ? "(built in)" : file.c_str());
         } catch (const mx::HostError& e) {
             std::fprintf(stderr, "mxhost: %s\n", e.what());
             status = 1;

@@ -78,7 +78,8 @@ struct ChainConfig {
 std::vector<std::string> default_search_path();
 
 // Loads a class's module as a box naming it would, and returns the file that
-// served it. Throws HostError as Patch::create does.
+// served it: empty for a class the program registered itself (or a module
+// loaded for another name did). Throws HostError as Patch::create does.
 std::string module_of_class(const std::string& class_name,
                             const std::vector<std::string>& search_path);
 
