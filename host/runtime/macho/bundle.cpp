@@ -254,7 +254,6 @@ LoadedBundle* load_bundle(const std::filesystem::path& bundle, std::string& why)
     // initialisers five arguments: argc, argv, envp, apple strings, vars.
     prepare_stack_guard();
     static const char* no_arguments[] = {nullptr};
-    using Initialiser = void (*)(int, const char**, char**, const char**, const void*);
     for (std::uintptr_t f : initialisers)
         reinterpret_cast<Initialiser>(f)(0, no_arguments, environ, no_arguments, nullptr);
     auto* loaded = new LoadedBundle;
