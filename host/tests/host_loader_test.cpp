@@ -11,13 +11,7 @@
 namespace {
 
 std::string error_of(const char* box) {
-    mx::Patch patch{test_search_path()};
-    try {
-        patch.create(box);
-    } catch (const mx::HostError& e) {
-        return e.what();
-    }
-    return "";
+    return creation_error(test_search_path(), box);
 }
 
 TEST(Loader, ErrorsNameWhatIsMissing) {
@@ -47,13 +41,7 @@ TEST(Loader, FileThatIsNoModule) {
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / (std::string("mxgarbage") + MX_MODULE_SUFFIX)) << "not a module\n";
-    mx::Patch patch({dir.string()});
-    std::string why;
-    try {
-        patch.create("mxgarbage");
-    } catch (const mx::HostError& e) {
-        why = e.what();
-    }
+    const std::string why = creation_error({dir.string()}, "mxgarbage");
     std::filesystem::remove_all(dir);
     EXPECT_NE(why.find("cannot load"), std::string::npos) << why;
     EXPECT_NE(why.find(std::string("mxgarbage") + MX_MODULE_SUFFIX), std::string::npos) << why;

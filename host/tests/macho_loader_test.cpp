@@ -4,6 +4,7 @@
 // that a bundle called, which must never unwind through the bundle's code.
 #include "macho/info_plist.h"
 #include "mx/host.h"
+#include "test_path.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,10 @@
 
 namespace {
 
+// The error of loading a fixture bundle's class, or "loaded".
 std::string load_error(const std::string& class_name) {
-    mx::Patch patch({MX_MACHO_FIXTURE_DIR});
-    try {
-        patch.create(class_name);
-    } catch (const mx::HostError& e) {
-        return e.what();
-    }
-    return "loaded";
+    const std::string error = creation_error({MX_MACHO_FIXTURE_DIR}, class_name);
+    return error.empty() ? "loaded" : error;
 }
 
 TEST(MachoLoader, RefusesWhatItCannotRunAndSaysWhy) {
@@ -93,13 +90,7 @@ TEST(MachoLoader, ExecutableNameIsNoPath) {
     std::ofstream(contents / "Info.plist")
         << "<key>CFBundleExecutable</key><string>../../../mxuniversal.mxo/Contents/MacOS/"
            "mxuniversal</string>";
-    mx::Patch patch({dir.string()});
-    std::string why;
-    try {
-        patch.create("mxescape");
-    } catch (const mx::HostError& e) {
-        why = e.what();
-    }
+    const std::string why = creation_error({dir.string()}, "mxescape");
     std::filesystem::remove_all(dir);
     EXPECT_NE(why.find("is not a file name"), std::string::npos) << why;
 }

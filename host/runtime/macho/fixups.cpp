@@ -71,26 +71,42 @@ bool set_segment(const Image& image, std::uint8_t index, std::size_t& segment, s
     return true;
 }
 
+// Appends `times` copies of `current`, its offset moving on by `step` after
+// each; false when the stream asks for more than `limit` fixups in all.
+template <class Fixup>
+bool repeat(std::vector<Fixup>& out, Fixup& current, std::uint64_t times, std::uint64_t step,
+            std::uint64_t limit) {
+    for (std::uint64_t i = 0; i < times; ++i) {
+        if (out.size() >= limit) return false;
+        out.push_back(current);
+        current.offset += step;
+    }
+    return true;
+}
+
+// How a decoding loop ended: `ok` false for a bad fixup, or a stream cut short.
+bool decoded(bool ok, const Stream& s, const char* stream_name, std::string& why) {
+    if (!ok)
+        why = std::string("the ") + stream_name + " information is malformed";
+    else if (s.failed)
+        why = std::string("the ") + stream_name + " information is cut short";
+    return ok && !s.failed;
+}
+
 } // namespace
 
 bool read_rebases(const Image& image, std::vector<Rebase>& out, std::string& why) {
     Stream s{image.rebase};
-    std::size_t segment = 0;
-    std::uint64_t offset = 0;
+    Rebase current;
     bool segment_set = false;
     const std::uint64_t limit = fixup_limit(image);
     auto emit = [&](std::uint64_t times, std::uint64_t step) {
-        for (std::uint64_t i = 0; i < times; ++i) {
-            if (!segment_set || out.size() >= limit) return false;
-            out.push_back({segment, offset});
-            offset += step;
-        }
-        return true;
+        return segment_set && repeat(out, current, times, step, limit);
     };
-    while (!s.done() && !s.failed) {
+    bool ok = true;
+    while (ok && !s.done() && !s.failed) {
         const std::uint8_t b = s.byte();
         const std::uint8_t imm = b & immediate_mask;
-        bool ok = true;
         switch (b & opcode_mask) {
         case rebase_done:
             return true;
@@ -101,15 +117,15 @@ bool read_rebases(const Image& image, std::vector<Rebase>& out, std::string& why
             }
             break;
         case rebase_set_segment_and_offset_uleb:
-            if (!set_segment(image, imm, segment, why)) return false;
+            if (!set_segment(image, imm, current.segment, why)) return false;
             segment_set = true;
-            offset = s.uleb();
+            current.offset = s.uleb();
             break;
         case rebase_add_addr_uleb:
-            offset += s.uleb();
+            current.offset += s.uleb();
             break;
         case rebase_add_addr_imm_scaled:
-            offset += imm * pointer_size;
+            current.offset += imm * pointer_size;
             break;
         case rebase_do_rebase_imm_times:
             ok = emit(imm, pointer_size);
@@ -129,13 +145,8 @@ bool read_rebases(const Image& image, std::vector<Rebase>& out, std::string& why
             why = "unknown rebase opcode " + std::to_string(b);
             return false;
         }
-        if (!ok) {
-            why = "the rebase information is malformed";
-            return false;
-        }
     }
-    if (s.failed) why = "the rebase information is cut short";
-    return !s.failed;
+    return decoded(ok, s, "rebase", why);
 }
 
 bool read_binds(const Image& image, Bytes stream, std::vector<Bind>& out, std::string& why) {
@@ -144,17 +155,12 @@ bool read_binds(const Image& image, Bytes stream, std::vector<Bind>& out, std::s
     bool segment_set = false;
     const std::uint64_t limit = fixup_limit(image);
     auto emit = [&](std::uint64_t times, std::uint64_t step) {
-        for (std::uint64_t i = 0; i < times; ++i) {
-            if (!segment_set || current.symbol.empty() || out.size() >= limit) return false;
-            out.push_back(current);
-            current.offset += step;
-        }
-        return true;
+        return segment_set && !current.symbol.empty() && repeat(out, current, times, step, limit);
     };
-    while (!s.done() && !s.failed) {
+    bool ok = true;
+    while (ok && !s.done() && !s.failed) {
         const std::uint8_t b = s.byte();
         const std::uint8_t imm = b & immediate_mask;
-        bool ok = true;
         switch (b & opcode_mask) {
         case bind_done:
             // Lazy entries each end with this opcode; the stream goes on.
@@ -210,13 +216,8 @@ bool read_binds(const Image& image, Bytes stream, std::vector<Bind>& out, std::s
             why = "unknown bind opcode " + std::to_string(b);
             return false;
         }
-        if (!ok) {
-            why = "the bind information is malformed";
-            return false;
-        }
     }
-    if (s.failed) why = "the bind information is cut short";
-    return !s.failed;
+    return decoded(ok, s, "bind", why);
 }
 
 } // namespace mx::rt::macho

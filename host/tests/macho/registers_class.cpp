@@ -1,14 +1,8 @@
 // A bundle that registers the class MX_CLASS, with no method: the universal
-// and the arm64-only fixtures. Declares the few host operations it calls
-// itself; no header of the host or the system is needed.
-extern "C" {
-struct t_symbol;
-struct t_class;
-t_symbol* gensym(const char*);
-t_class* class_new(const char*, void (*)(), void (*)(), long, void (*)(), int, ...);
-long class_register(t_symbol*, t_class*);
-void* object_alloc(t_class*);
+// and the arm64-only fixtures.
+#include "fixture_host.h"
 
+extern "C" {
 static t_class* the_class;
 
 static void* make() {

@@ -1,12 +1,9 @@
 // A bundle that imports two functions no host provides: the loader must
 // refuse it, naming both, before any of its code runs. Its initialiser would
 // register the class "mxunknown_ran" if it ever ran.
+#include "fixture_host.h"
+
 extern "C" {
-struct t_symbol;
-struct t_class;
-t_symbol* gensym(const char*);
-t_class* class_new(const char*, void (*)(), void (*)(), long, void (*)(), int, ...);
-long class_register(t_symbol*, t_class*);
 void mx_no_such_operation();
 int mx_nor_this_one(int);
 }
