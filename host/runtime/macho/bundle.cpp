@@ -234,20 +234,19 @@ LoadedBundle* load_bundle(const std::filesystem::path& bundle, std::string& why)
     }
     for (std::size_t i = 0; i < plan.binds.size(); ++i)
         std::memcpy(at(plan.binds[i].segment, plan.binds[i].offset), &plan.bound[i], 8);
-    for (std::size_t i = 0; i < image.segments.size(); ++i) {
-        const Segment& s = image.segments[i];
-        if (s.vmsize != 0 &&
-            mprotect(at(i, 0), page_round(s.vmsize), protection_of(s.protection)) != 0) {
-            munmap(region, length);
-            why = "cannot protect segment " + s.name;
-            return nullptr;
-        }
-    }
-
     std::vector<std::uintptr_t> initialisers;
     if (!initialisers_of(image, base, initialisers, why)) {
         munmap(region, length);
         return nullptr;
+    }
+    for (std::size_t i = 0; i < image.segments.size(); ++i) {
+        const Segment& s = image.segments[i];
+        if (s.vmsize != 0 &&
+            mprotect(at(i, 0), page_round(s.vmsize), protection_of(s.final_protection())) != 0) {
+            munmap(region, length);
+            why = "cannot protect segment " + s.name;
+            return nullptr;
+        }
     }
 
     // From here on the bundle's code runs, and it stays mapped. dyld passes

@@ -55,6 +55,9 @@ struct SegmentCommand64 {
     std::uint32_t maxprot, initprot, nsects, flags;
 };
 
+// Segment flag: read-only once the loader has fixed it up (__DATA_CONST).
+constexpr std::uint32_t sg_read_only = 0x10;
+
 struct Section64 {
     char sectname[16];
     char segname[16];

@@ -141,6 +141,7 @@ bool read_segment(Bytes slice, std::uint64_t at, const SegmentCommand64& command
     segment.fileoff = command.fileoff;
     segment.filesize = command.filesize;
     segment.protection = command.initprot;
+    segment.read_only_after_fixups = (command.flags & sg_read_only) != 0;
     if (command.maxprot == 0 && command.filesize == 0) return true; // __PAGEZERO: nothing to map
     if (command.filesize > command.vmsize || command.fileoff > slice.size() ||
         slice.size() - command.fileoff < command.filesize ||

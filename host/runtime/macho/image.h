@@ -4,6 +4,8 @@
 // what the loader does not handle, with a message that names it.
 #pragma once
 
+#include "format.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -18,7 +20,12 @@ using Bytes = std::span<const std::uint8_t>;
 struct Segment {
     std::string name;
     std::uint64_t vmaddr = 0, vmsize = 0, fileoff = 0, filesize = 0;
-    std::uint32_t protection = 0; // vm_prot_* bits it runs with
+    std::uint32_t protection = 0;        // vm_prot_* bits while it is fixed up
+    bool read_only_after_fixups = false; // __DATA_CONST: writable only for the loader
+
+    std::uint32_t final_protection() const {
+        return read_only_after_fixups ? protection & ~vm_prot_write : protection;
+    }
 };
 
 // A section of initialiser pointers (or 32-bit offsets from the image base).
