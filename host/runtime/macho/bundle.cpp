@@ -12,6 +12,7 @@
 #include "info_plist.h"
 
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <sys/mman.h>
@@ -255,10 +256,12 @@ LoadedBundle* load_bundle(const std::filesystem::path& bundle, std::string& why)
     static const char* no_arguments[] = {nullptr};
     for (std::uintptr_t f : initialisers)
         reinterpret_cast<Initialiser>(f)(0, no_arguments, environ, no_arguments, nullptr);
-    auto* loaded = new LoadedBundle;
-    if (plan.ext_main) loaded->ext_main = *plan.ext_main + slide;
-    if (plan.main) loaded->main = *plan.main + slide;
-    return loaded;
+    // Loaded bundles live as long as the process (callers hold the host's load lock).
+    static std::deque<LoadedBundle> loaded;
+    LoadedBundle& entries = loaded.emplace_back();
+    if (plan.ext_main) entries.ext_main = *plan.ext_main + slide;
+    if (plan.main) entries.main = *plan.main + slide;
+    return &entries;
 }
 
 void* bundle_entry(const LoadedBundle* bundle, const char* name) {
