@@ -76,12 +76,13 @@ function(mx_add_external target)
   endif()
 endfunction()
 
-# mx_add_test(TARGET SOURCES ... [LIBRARIES ...] [MODULES ...])
+# mx_add_test(TARGET SOURCES ... [LIBRARIES ...] [MODULES ...] [DISCOVERY ...])
 # A GoogleTest executable; each test case runs as its own CTest test (its own
 # process). MODULES are external targets the test loads through the host.
+# DISCOVERY are more arguments of gtest_discover_tests (TEST_PREFIX, PROPERTIES).
 # Without the host (macOS) a test is declared but never built.
 function(mx_add_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;MODULES" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;MODULES;DISCOVERY" ${ARGN})
   if(NOT MX_HOST)
     add_executable(${target} EXCLUDE_FROM_ALL ${T_SOURCES})
     return()
@@ -95,5 +96,5 @@ function(mx_add_test target)
     add_dependencies(${target} ${T_MODULES})
   endif()
   # Under wine a test program takes a moment to start: discovery gets longer.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${T_DISCOVERY})
 endfunction()

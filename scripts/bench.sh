@@ -25,6 +25,16 @@ for program in "$build"/bench/bench_*; do
   fi
   "${pin[@]}" "$program" "${args[@]}"
 done
+if [ -x "$build/bench/bench_macos_bundles" ]; then
+  # The macOS bundles through the host's Mach-O loader, beside the Linux
+  # modules on the same work (CPU time is the figure to compare).
+  "$root/scripts/cross.sh" macos >/dev/null
+  for bench in linux_modules macos_bundles; do
+    echo "== bench_$bench"
+    "${pin[@]}" "$build/bench/bench_$bench" --benchmark_filter="$filter" --benchmark_min_time=0.2 \
+      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+  done
+fi
 echo "== mxhost: each example"
 for script in "$root"/examples/*.mxs; do
   out=$(mktemp -d)

@@ -2,6 +2,7 @@
 // after the same messages. Each case runs in a fresh mxhost process, so that
 // the module's generator starts from its load state, as the kernel's does
 // here with a new moirel_random.
+#include "chain_matrix.h"
 #include "moirel_step.h"
 #include "run_mxhost.h"
 
@@ -121,12 +122,17 @@ using MoirelsMatchesKernel = MxhostParamTest<Case>;
 
 TEST_P(MoirelsMatchesKernel, PrintedListsAreTheKernelsSteps) {
     ASSERT_TRUE(module_built("moirels"));
+#if defined(MX_TEST_BUNDLE_DIR)
+    const MxhostResult served =
+        run("new a moirels\n", "--list-modules " + chain_matrix::mxhost_arguments());
+    ASSERT_EQ(served.out, "moirels\t" MX_TEST_BUNDLE_DIR "/moirels.mxo\n") << served.err;
+#endif
     const Case& c = GetParam();
     std::string script =
         std::string("new a moirels\nnew b moirels ") + c.box_b + "\nprint a 0\nprint b 0\n";
     for (const Send& s : c.sends)
         script += std::string("send ") + s.object + " 0 " + s.text + "\n";
-    const MxhostResult r = run(script);
+    const MxhostResult r = run(script, chain_matrix::mxhost_arguments());
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> printed;
     for (const std::string& line : r.out_lines())

@@ -1,4 +1,5 @@
 // The object library's operations, as externals call them.
+#include "operation_boundary.h"
 #include "runtime.h"
 #include "typed_call.h"
 
@@ -120,12 +121,15 @@ void deliver(void* outlet, const char* selector, short argc, const t_atom* argv)
     mx::Atom* atoms = m.atoms.data();
     for (std::size_t i = 0; i < count; ++i)
         set_atom(atoms[i], argv[i]);
-    ++g_delivery_depth;
+    // The depth is restored however the delivery ends.
+    struct Nested {
+        Nested() { ++g_delivery_depth; }
+        ~Nested() { --g_delivery_depth; }
+    } nested;
     for (const auto& watch : out->watchers)
         watch(m);
     for (const auto& cord : out->cords)
         rt::dispatch(cord.dst, cord.inlet, m);
-    --g_delivery_depth;
 }
 
 void* make_outlet(void* x, bool signal) {
@@ -147,26 +151,15 @@ void* make_number_inlet(void* x, short n, rt::InletKind kind) {
     return &obj->inlets[static_cast<std::size_t>(n)];
 }
 
-} // namespace
-
-extern "C" {
-
-t_symbol* gensym(const char* text) {
-    return rt::intern(text ? text : "");
-}
-
-t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
-                   int type, ...) {
+t_class* make_class(const char* name, method mnew, method mfree, long size, int type,
+                    va_list args) {
     auto c = std::make_unique<t_class>();
     c->name = name ? name : "";
     c->mnew = mnew;
     c->mfree = mfree;
     c->size =
         size < static_cast<long>(sizeof(t_object)) ? static_cast<long>(sizeof(t_object)) : size;
-    va_list args;
-    va_start(args, type);
     c->new_types = read_type_codes(type, args);
-    va_end(args);
     if (!mx_typed::valid_type_list(c->new_types) ||
         (!c->new_types.empty() && c->new_types[0] == A_CANT)) {
         rt::console_post(true, c->name + ": class_new: unsupported argument types");
@@ -176,13 +169,10 @@ t_class* class_new(const char* name, method mnew, method mfree, long size, metho
     return all_classes().back().get();
 }
 
-t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
+t_max_err add_method(t_class* c, method m, const char* name, va_list args) {
     if (!c || !m || !name) return MAX_ERR_GENERIC;
-    va_list args;
-    va_start(args, name);
     int first = va_arg(args, int);
     std::vector<int> types = read_type_codes(first, args);
-    va_end(args);
     if (!mx_typed::valid_type_list(types)) {
         rt::console_post(true, c->name + ": class_addmethod \"" + name +
                                    "\": unsupported argument types");
@@ -198,68 +188,112 @@ t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
     return MAX_ERR_NONE;
 }
 
-t_max_err class_register(t_symbol* name_space, t_class* c) {
-    if (!c || name_space != gensym("box")) return MAX_ERR_GENERIC;
-    rt::register_box_class(c);
-    return MAX_ERR_NONE;
-}
-
-void* object_alloc(t_class* c) {
+void* allocate_object(t_class* c) {
     if (!c) return nullptr;
-    void* memory = std::calloc(1, static_cast<std::size_t>(c->size));
+    std::unique_ptr<void, void (*)(void*)> memory(std::calloc(1, static_cast<std::size_t>(c->size)),
+                                                  std::free);
     if (!memory) return nullptr;
-    auto* obj = new (std::nothrow) Object;
-    if (!obj) {
-        std::free(memory);
-        return nullptr;
-    }
-    auto* header = static_cast<t_object*>(memory);
+    auto obj = std::make_unique<Object>();
+    auto* header = static_cast<t_object*>(memory.get());
     header->o_class = c;
-    header->o_host = obj;
+    header->o_host = obj.get();
     obj->record = header;
     obj->cls = c;
     obj->ensure_inlet(0);
     obj->inlets[0] = {rt::InletKind::Left, true};
-    rt::note_allocated(obj);
-    return memory;
+    rt::note_allocated(obj.get());
+    obj.release(); // the host's bookkeeping owns it now
+    return memory.release();
+}
+
+// The 64-bit chain's "dsp_add64", as externals get it to call directly.
+void dsp_add64_from_external(t_object* chain, t_object* x, t_perfroutine64 f, long flags,
+                             void* user) {
+    rt::no_exception_out("dsp_add64", [&] { rt::chain_dsp_add64(chain, x, f, flags, user); });
+}
+
+} // namespace
+
+extern "C" {
+
+t_symbol* gensym(const char* text) {
+    return rt::no_exception_out("gensym", static_cast<t_symbol*>(nullptr),
+                                [&] { return rt::intern(text ? text : ""); });
+}
+
+t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
+                   int type, ...) {
+    va_list args;
+    va_start(args, type);
+    t_class* made = rt::no_exception_out("class_new", static_cast<t_class*>(nullptr), [&] {
+        return make_class(name, mnew, mfree, size, type, args);
+    });
+    va_end(args);
+    return made;
+}
+
+t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
+    va_list args;
+    va_start(args, name);
+    const t_max_err result = rt::no_exception_out("class_addmethod", t_max_err{MAX_ERR_GENERIC},
+                                                  [&] { return add_method(c, m, name, args); });
+    va_end(args);
+    return result;
+}
+
+t_max_err class_register(t_symbol* name_space, t_class* c) {
+    if (!c || name_space != gensym("box")) return MAX_ERR_GENERIC;
+    return rt::no_exception_out("class_register", t_max_err{MAX_ERR_GENERIC}, [&] {
+        rt::register_box_class(c);
+        return t_max_err{MAX_ERR_NONE};
+    });
+}
+
+void* object_alloc(t_class* c) {
+    return rt::no_exception_out("object_alloc", static_cast<void*>(nullptr),
+                                [&] { return allocate_object(c); });
 }
 
 void object_post(t_object* x, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    rt::console_postv(x, format, args);
+    rt::no_exception_out("object_post", [&] { rt::console_postv(x, format, args); });
     va_end(args);
 }
 
 void* outlet_new(void* x, const char* type) {
     bool signal = type && std::string(type) == "signal";
-    return make_outlet(x, signal);
+    return rt::no_exception_out("outlet_new", static_cast<void*>(nullptr),
+                                [&] { return make_outlet(x, signal); });
 }
 
 void* intout(void* x) {
-    return make_outlet(x, false);
+    return rt::no_exception_out("intout", static_cast<void*>(nullptr),
+                                [&] { return make_outlet(x, false); });
 }
 
 void* outlet_int(void* outlet, t_atom_long n) {
     t_atom a{};
     atom_setlong(&a, n);
-    deliver(outlet, "int", 1, &a);
+    rt::no_exception_out("outlet_int", [&] { deliver(outlet, "int", 1, &a); });
     return nullptr;
 }
 
 void* outlet_list(void* outlet, t_symbol* s, short argc, t_atom* argv) {
-    deliver(outlet, s ? s->s_name : "list", argc, argv);
+    rt::no_exception_out("outlet_list",
+                         [&] { deliver(outlet, s ? s->s_name : "list", argc, argv); });
     return nullptr;
 }
 
 void* intin(void* x, short n) {
-    return make_number_inlet(x, n, rt::InletKind::Int);
+    return rt::no_exception_out("intin", static_cast<void*>(nullptr),
+                                [&] { return make_number_inlet(x, n, rt::InletKind::Int); });
 }
 
 void* floatin(void* x, short n) {
-    return make_number_inlet(x, n, rt::InletKind::Float);
+    return rt::no_exception_out("floatin", static_cast<void*>(nullptr),
+                                [&] { return make_number_inlet(x, n, rt::InletKind::Float); });
 }
-
 long proxy_getinlet(t_object* x) {
     return x ? mx::object_of(x)->current_inlet : 0;
 }
@@ -291,7 +325,8 @@ t_atom_float atom_getfloat(const t_atom* a) {
 
 method object_method_direct_getmethod(t_object* x, t_symbol* sym) {
     if (!x || !sym || !x->o_class) return nullptr;
-    if (rt::is_chain_object(x)) return rt::chain_method(sym);
+    if (rt::is_chain_object(x))
+        return rt::chain_method(sym) ? reinterpret_cast<method>(&dsp_add64_from_external) : nullptr;
     const rt::MethodEntry* entry = x->o_class->find(sym);
     return entry ? entry->fn : nullptr;
 }
@@ -305,14 +340,25 @@ void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* 
                         void*, void*) {
     auto* ob = static_cast<t_object*>(x);
     auto* selector = static_cast<t_symbol*>(sym);
-    if (rt::is_chain_object(ob) && rt::chain_method(selector)) {
-        rt::chain_dsp_add64(ob, static_cast<t_object*>(p1), reinterpret_cast<t_perfroutine64>(p2),
-                            static_cast<long>(reinterpret_cast<t_int>(p3)), p4);
-        return nullptr;
-    }
-    rt::console_post(true, std::string("object_method: \"") + (selector ? selector->s_name : "") +
-                               "\" is not understood");
+    rt::no_exception_out("object_method", [&] {
+        if (rt::is_chain_object(ob) && rt::chain_method(selector)) {
+            rt::chain_dsp_add64(ob, static_cast<t_object*>(p1),
+                                reinterpret_cast<t_perfroutine64>(p2),
+                                static_cast<long>(reinterpret_cast<t_int>(p3)), p4);
+            return;
+        }
+        rt::console_post(true, std::string("object_method: \"") +
+                                   (selector ? selector->s_name : "") + "\" is not understood");
+    });
     return nullptr;
 }
 
 } // extern "C"
+
+void mx::rt::report_caught(const char* operation, const char* what) noexcept {
+    try {
+        rt::console_post(true, std::string(operation) + ": " + what);
+    } catch (...) {
+        // Nothing more can be said without memory.
+    }
+}

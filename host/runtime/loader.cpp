@@ -1,12 +1,17 @@
 // Module loading: a class name typed into a box names a module file
 // ("<class>.so" on Linux, "<class>.mxe64" on Windows; loader_system.h) on the
-// search path. Its entry point runs once per process and must register the
-// class in the "box" name space.
+// search path; on Linux x86-64 a macOS bundle "<class>.mxo" in the same
+// folder serves when there is no such file. Its entry point runs once per
+// process and must register the class in the "box" name space.
 #include "loader_system.h"
 #include "runtime.h"
+#if defined(MX_MACHO_LOADER)
+#include "macho/bundle.h"
+#endif
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -19,13 +24,6 @@ std::vector<std::string> default_search_path() {
 namespace rt {
 namespace {
 
-std::string joined(const std::vector<std::string>& dirs) {
-    std::string out;
-    for (const auto& d : dirs)
-        out += (out.empty() ? "" : ", ") + d;
-    return out;
-}
-
 // A class name is a file name, never a path: no separators, no "." or "..".
 bool usable_as_file_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -34,6 +32,58 @@ bool usable_as_file_name(const std::string& name) {
 }
 
 std::mutex g_load_lock;
+std::map<std::string, std::string> g_module_of_class; // the file each loaded class came from
+
+// One way of loading modules: the system's loader, or our own for bundles.
+struct ModuleKind {
+    const char* suffix;
+    bool (*present)(const std::filesystem::path& candidate);
+    void* (*open)(const std::filesystem::path& module, std::string& error);
+    void* (*entry)(void* handle, const char* name);
+    void (*close)(void* handle);
+};
+
+bool is_file(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(p, ec);
+}
+
+// In each folder the kinds are tried in this order.
+const ModuleKind module_kinds[] = {
+    {module_system::suffix, is_file, module_system::open, module_system::entry,
+     module_system::close},
+#if defined(MX_MACHO_LOADER)
+    {".mxo",
+     [](const std::filesystem::path& p) {
+         std::error_code ec;
+         return std::filesystem::is_directory(p, ec);
+     },
+     [](const std::filesystem::path& p, std::string& error) -> void* {
+         return macho::load_bundle(p, error);
+     },
+     [](void* handle, const char* name) {
+         return macho::bundle_entry(static_cast<macho::LoadedBundle*>(handle), name);
+     },
+     [](void*) {}}, // a bundle's initialisers have run: it stays
+#endif
+};
+
+struct Found {
+    std::filesystem::path file;
+    const ModuleKind* kind = nullptr;
+};
+
+Found find_module(const std::string& name, const std::vector<std::string>& search_path) {
+    std::string looked_for;
+    for (const auto& dir : search_path)
+        for (const ModuleKind& kind : module_kinds) {
+            std::filesystem::path candidate = std::filesystem::path(dir) / (name + kind.suffix);
+            if (kind.present(candidate)) return {candidate, &kind};
+            looked_for += (looked_for.empty() ? "" : ", ") + candidate.generic_string();
+        }
+    throw HostError("no external \"" + name + "\" (looked for " +
+                    (looked_for.empty() ? "nothing: the search path is empty" : looked_for) + ")");
+}
 
 } // namespace
 
@@ -42,41 +92,41 @@ Class* load_class(const std::string& name, const std::vector<std::string>& searc
     if (Class* c = find_box_class(name)) return c;
     if (!usable_as_file_name(name)) throw HostError("\"" + name + "\" is not a class name");
 
-    const std::string file = name + module_system::suffix;
-    std::filesystem::path module;
-    for (const auto& dir : search_path) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / file;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec)) {
-            module = candidate;
-            break;
-        }
-    }
-    if (module.empty())
-        throw HostError("no external \"" + name + "\" (looked for " + file + " in " +
-                        joined(search_path) + ")");
+    const Found found = find_module(name, search_path);
+    const std::filesystem::path& module = found.file;
 
     static std::set<std::string> entered; // modules whose entry point has run
     std::string key = std::filesystem::weakly_canonical(module).string();
     if (!entered.count(key)) {
         std::string why;
-        void* handle = module_system::open(module, why);
+        void* handle = found.kind->open(module, why);
         if (!handle) throw HostError("cannot load " + module.generic_string() + ": " + why);
         // Both entry points take nothing; "main" returns an int, "ext_main" nothing.
-        if (void* ext = module_system::entry(handle, "ext_main")) {
+        if (void* ext = found.kind->entry(handle, "ext_main")) {
             entered.insert(key);
             reinterpret_cast<void (*)()>(reinterpret_cast<std::uintptr_t>(ext))();
-        } else if (void* entry = module_system::entry(handle, "main")) {
+        } else if (void* entry = found.kind->entry(handle, "main")) {
             entered.insert(key);
             reinterpret_cast<int (*)()>(reinterpret_cast<std::uintptr_t>(entry))();
         } else {
-            module_system::close(handle);
+            found.kind->close(handle);
             throw HostError(module.generic_string() + " has no entry point (ext_main or main)");
         }
     }
-    if (Class* c = find_box_class(name)) return c;
+    if (Class* c = find_box_class(name)) {
+        g_module_of_class.emplace(name, module.generic_string());
+        return c;
+    }
     throw HostError(module.generic_string() + " did not register the class \"" + name + "\"");
 }
 
 } // namespace rt
+
+std::string module_of_class(const std::string& name, const std::vector<std::string>& search_path) {
+    rt::load_class(name, search_path);
+    std::lock_guard<std::mutex> hold(rt::g_load_lock);
+    auto it = rt::g_module_of_class.find(name);
+    return it != rt::g_module_of_class.end() ? it->second : std::string();
+}
+
 } // namespace mx

@@ -10,17 +10,6 @@
 
 namespace {
 
-// What making the box fails with along the search path (empty: it was made).
-std::string error_creating(const std::vector<std::string>& search_path, const char* box) {
-    mx::Patch patch(search_path);
-    try {
-        patch.create(box);
-    } catch (const mx::HostError& e) {
-        return e.what();
-    }
-    return "";
-}
-
 TEST(Loader, ErrorsNameWhatIsMissing) {
     const std::pair<const char*, const char*> cases[] = {
         {"nosuch~", "no external \"nosuch~\""},
@@ -36,7 +25,7 @@ TEST(Loader, ErrorsNameWhatIsMissing) {
     };
     for (const auto& [box, why] : cases) {
         SCOPED_TRACE(box);
-        const std::string error = error_creating(test_search_path(), box);
+        const std::string error = creation_error(test_search_path(), box);
         EXPECT_NE(error.find(why), std::string::npos) << error;
     }
 }
@@ -56,7 +45,7 @@ std::filesystem::path folder_with_broken_module(const std::string& name, const c
 
 TEST(Loader, FileThatIsNoModule) {
     const std::filesystem::path dir = folder_with_broken_module("mxgarbage", "garbage");
-    const std::string why = error_creating({dir.string()}, "mxgarbage");
+    const std::string why = creation_error({dir.string()}, "mxgarbage");
     std::filesystem::remove_all(dir);
     EXPECT_NE(why.find("cannot load"), std::string::npos) << why;
     EXPECT_NE(why.find(std::string("mxgarbage") + MX_MODULE_SUFFIX), std::string::npos) << why;
@@ -69,10 +58,10 @@ TEST(Loader, SearchPathIsHonouredInOrder) {
     const std::filesystem::path second = folder_with_broken_module("mxbroken", "second");
     const std::string missing = "/nonexistent-folder";
     const std::string first_why =
-        error_creating({missing, first.string(), second.string()}, "mxbroken");
+        creation_error({missing, first.string(), second.string()}, "mxbroken");
     const std::string second_why =
-        error_creating({missing, second.string(), first.string()}, "mxbroken");
-    const std::string nowhere_why = error_creating({missing}, "mxbroken");
+        creation_error({missing, second.string(), first.string()}, "mxbroken");
+    const std::string nowhere_why = creation_error({missing}, "mxbroken");
     std::filesystem::remove_all(first);
     std::filesystem::remove_all(second);
     EXPECT_NE(first_why.find("cannot load " + (first / "mxbroken").generic_string()),

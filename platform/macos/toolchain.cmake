@@ -1,7 +1,8 @@
 # x86-64 macOS bundles, cross-built with clang and lld's Mach-O linker. No
 # vendor SDK: the C headers are this folder's include/ (declarations only),
 # the C++ headers libc++'s (header-only parts), and the libraries the link
-# sees are the text stubs in stubs/. Nothing built here can run on Linux.
+# sees are the text stubs in stubs/. On Linux x86-64 the host loads the
+# bundles with its own Mach-O loader (host/runtime/macho).
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_OSX_ARCHITECTURES x86_64)

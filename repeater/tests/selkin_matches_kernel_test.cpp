@@ -100,7 +100,7 @@ std::vector<double> drive_kernel(const Case& c, long vector_size, bool in_place)
 }
 
 std::vector<double> through_host(const Case& c, const mx::ChainConfig& config) {
-    mx::Patch patch;
+    mx::Patch patch{chain_matrix::search_path()};
     mx::Object* obj = patch.create(c.box);
     patch.feed(obj, 0, sync());
     patch.record(obj, 0);

@@ -1,6 +1,7 @@
 // The chains an external's output through the host is compared on with its
 // kernel driven directly: each width, separate and in-place vectors, and
-// vector sizes 1, 7 and 64; and the bit-for-bit comparison itself.
+// vector sizes 1, 7 and 64; the bit-for-bit comparison itself; and where the
+// external is loaded from.
 #pragma once
 
 #include "mx/host.h"
@@ -14,6 +15,29 @@
 #include <vector>
 
 namespace chain_matrix {
+
+// The folders the external is loaded from: the build's modules, or, in a
+// bundle test (built with MX_TEST_BUNDLE_DIR), the macOS bundles' folder alone,
+// so that the same tables check the shipped bundles through the host's
+// Mach-O loader and a missing bundle fails.
+inline std::vector<std::string> search_path() {
+#if defined(MX_TEST_BUNDLE_DIR)
+    return {MX_TEST_BUNDLE_DIR};
+#else
+    return mx::default_search_path();
+#endif
+}
+
+// The same for mxhost's command line ("-p DIR", or nothing). mxhost keeps
+// its own folders behind it: a test checks with --list-modules which file
+// served the class.
+inline std::string mxhost_arguments() {
+#if defined(MX_TEST_BUNDLE_DIR)
+    return "-p '" MX_TEST_BUNDLE_DIR "'";
+#else
+    return "";
+#endif
+}
 
 struct Chain {
     mx::ChainWidth width = mx::ChainWidth::Bits64;

@@ -98,7 +98,7 @@ TEST_P(TivokMatchesKernel, EveryCaseBitForBit) {
     const Chain chain = GetParam();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mx::Patch patch;
+        mx::Patch patch{chain_matrix::search_path()};
         mx::Object* obj = patch.create("tivok~");
         patch.record(obj, 0);
         patch.dsp({mx::ChainWidth::Bits64, c.sample_rate, chain.vector_size, chain.in_place});

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         }
     }
     std::istream& in = from_stdin ? std::cin : static_cast<std::istream&>(file);
-    if (!options->list.empty()) return mxhost::list_script(in, options->list);
+    if (options->list == "modules") mxhost::builtins_setup(); // listed as built in
+    if (!options->list.empty()) return mxhost::list_script(in, options->list, options->search_path);
 
     // Objects read the host's sample rate when they are made, before any chain.
     mx::set_host_sample_rate(options->chain.sample_rate);

@@ -12,6 +12,7 @@ const char* const usage_text =
     "usage: mxhost [--samplerate HZ] [--vectorsize N] [--chain 32|64] [--inplace]\n"
     "              [-o OUTDIR] [-p DIR]... [--stats] [--check] SCRIPT.mxs\n"
     "       mxhost --list-classes | --list-recordings SCRIPT.mxs\n"
+    "       mxhost --list-modules [-p DIR]... SCRIPT.mxs\n"
     "       mxhost --version\n"
     "Runs a patch script headless. SCRIPT - reads the script from standard input.\n"
     "  --samplerate HZ  sample rate (default 44100)\n"
@@ -24,6 +25,8 @@ const char* const usage_text =
     "  --check          only make the objects and cords: build, run, send, record nothing\n"
     "  --list-classes   print the class of each object the script makes, once each\n"
     "  --list-recordings  print the file of each record line, once each\n"
+    "  --list-modules   load the class of each object the script makes (nothing else\n"
+    "                   runs) and print CLASS<TAB>FILE, the module that serves it\n"
     "  --version        print the version and exit\n";
 
 const char* const version_text = "mxhost " MXHOST_VERSION "\n";
@@ -103,6 +106,11 @@ const OptionSpec option_specs[] = {
     {"--list-recordings", false,
      [](Parsed& p, const std::string&) {
          p.options.list = "record";
+         return std::string();
+     }},
+    {"--list-modules", false,
+     [](Parsed& p, const std::string&) {
+         p.options.list = "modules";
          return std::string();
      }},
     {"--inplace", false,
@@ -209,7 +217,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     }
     Options& o = p.options;
     if (o.check_only && !o.list.empty()) {
-        error = "--check does not go with --list-classes or --list-recordings";
+        error = "--check does not go with --list-classes, --list-recordings or --list-modules";
         return std::nullopt;
     }
     if (!have_script) {

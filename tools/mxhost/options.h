@@ -16,8 +16,8 @@ struct Options {
     std::string script;                   // a file, or "-" for standard input
     bool stats = false;                   // report the rendering speed at the end
     bool check_only = false;              // make objects and cords, nothing more
-    std::string list;                     // "new" (classes) or "record" (files): only list them
-    bool show_version = false;            // only print the version
+    std::string list; // "new" (classes), "record" (files) or "modules" (loaded): only list them
+    bool show_version = false; // only print the version
 };
 
 // Parses argv. On a usage error returns nullopt and sets `error`; for --help

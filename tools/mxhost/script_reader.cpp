@@ -144,24 +144,40 @@ int run_script(std::istream& in, const std::string& name, Runner& runner, bool k
     return status;
 }
 
-int list_script(std::istream& in, const std::string& command) {
+int list_script(std::istream& in, const std::string& command,
+                const std::vector<std::string>& search_path) {
+    // "modules" lists the classes of the "new" lines with the file each loads from.
+    const bool modules = command == "modules";
+    const std::string wanted = modules ? "new" : command;
+    int status = 0;
     LineReader reader(in);
     std::set<std::string> listed;
     std::string line;
     for (bool too_long = false; reader.next(line, too_long);) {
         std::vector<std::string> w = words_of(line);
-        if (too_long || w.empty() || w[0] != command) continue;
+        if (too_long || w.empty() || w[0] != wanted) continue;
         // Lines too short to be carried out are the runner's to report.
-        std::size_t first = command == "new" ? 2 : 3;
+        std::size_t first = wanted == "new" ? 2 : 3;
         if (w.size() <= first) continue;
-        std::string item = command == "new" ? w[2] : joined(w, 3);
-        if (listed.insert(item).second) std::printf("%s\n", item.c_str());
+        std::string item = wanted == "new" ? w[2] : joined(w, 3);
+        if (!listed.insert(item).second) continue;
+        if (!modules) {
+            std::printf("%s\n", item.c_str());
+            continue;
+        }
+        try {
+            const std::string file = mx::module_of_class(item, search_path);
+            std::printf("%s\t%s\n", item.c_str(), file.empty() ? "(built in)" : file.c_str());
+        } catch (const mx::HostError& e) {
+            std::fprintf(stderr, "mxhost: %s\n", e.what());
+            status = 1;
+        }
     }
     if (stdout_failed()) {
         std::fprintf(stderr, "mxhost: cannot write standard output: %s\n", std::strerror(errno));
         return 1;
     }
-    return 0;
+    return status;
 }
 
 } // namespace mxhost

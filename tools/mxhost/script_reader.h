@@ -24,8 +24,12 @@ std::string joined(const std::vector<std::string>& words, std::size_t from);
 int run_script(std::istream& in, const std::string& name, Runner& runner, bool keep_going);
 
 // Prints, once each in the order they first appear, the class of every "new"
-// line (command "new") or the file of every "record" line (command "record").
-// Reads lines as run_script does; carries nothing out. Returns the exit status.
-int list_script(std::istream& in, const std::string& command);
+// line (command "new"), the file of every "record" line (command "record"),
+// or the class of every "new" line with the module file that serves it along
+// `search_path` (command "modules": loads the module, makes no object).
+// Reads lines as run_script does; carries nothing else out. Returns the exit
+// status.
+int list_script(std::istream& in, const std::string& command,
+                const std::vector<std::string>& search_path);
 
 } // namespace mxhost

@@ -77,6 +77,12 @@ struct ChainConfig {
 // Where modules are looked for when no path is given: the build's module folder.
 std::vector<std::string> default_search_path();
 
+// Loads a class's module as a box naming it would, and returns the file that
+// served it: empty for a class the program registered itself (or a module
+// loaded for another name did). Throws HostError as Patch::create does.
+std::string module_of_class(const std::string& class_name,
+                            const std::vector<std::string>& search_path);
+
 // Sets what sys_getsr() answers (the host's current sample rate); dsp() also sets it.
 void set_host_sample_rate(double sr);
 

@@ -184,9 +184,17 @@ TEST_F(MxhostTest, SearchPathOrder) {
     env_ = "env MXHOST_PATH=/env/one::/env/two";
     MxhostResult r = run("new x nosuch~\n", "-p /p/one -p=/p/two");
     EXPECT_EQ(r.status, 1);
-    std::string expected = "patch.mxs:1: no external \"nosuch~\" (looked for nosuch~.so in /p/one, "
-                           "/p/two, /env/one, /env/two, " MX_MODULE_DIR ")";
-    EXPECT_EQ(r.err, expected + "\n");
+    // Each folder in turn, every kind of module in it (Linux x86-64 also loads macOS bundles).
+    std::string looked_for;
+    for (std::string dir : {"/p/one", "/p/two", "/env/one", "/env/two", MX_MODULE_DIR})
+        for (const char* suffix : {
+                 MX_MODULE_SUFFIX
+#if defined(__linux__) && defined(__x86_64__)
+                 , ".mxo"
+#endif
+             })
+            looked_for += (looked_for.empty() ? "" : ", ") + dir + "/nosuch~" + suffix;
+    EXPECT_EQ(r.err, "patch.mxs:1: no external \"nosuch~\" (looked for " + looked_for + ")\n");
     // The probe is found in a -p folder behind one without it.
     EXPECT_EQ(run("new a mxprobe~\n", "-p /p/one -p " MX_TEST_MODULE_DIR).status, 0);
 }

@@ -1,0 +1,86 @@
+// The macOS bundles through the host's Mach-O loader beside the Linux modules,
+// on the same work: built twice, as bench_linux_modules (the build's modules)
+// and bench_macos_bundles (MX_BENCH_BUNDLE_DIR: the bundles' folder only).
+// Each program loads one kind: a class name names one module per process.
+// The loader adds nothing per call (imports are bound at load): what differs
+// is the compiler. Measured on a busy 2-core machine, CPU time per sample,
+// fastest of 5: tivok~ at rate 64 11.6 ns from the bundle (clang -O2), 6.7 ns
+// from the Linux module (GCC -O3), 14.0 ns from the Linux module built with
+// clang -O2 (CXX=clang++); selkin~ and moirels within a few per cent either way.
+#include "mx/host.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> modules() {
+#if defined(MX_BENCH_BUNDLE_DIR)
+    return {MX_BENCH_BUNDLE_DIR};
+#else
+    return mx::default_search_path();
+#endif
+}
+
+void per_sample(benchmark::State& state, long samples_per_iteration) {
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(samples_per_iteration),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// tivok~: both channels on 9-bit noise, 16 vectors of 64 samples per
+// iteration, at playback rates 1 and 64.
+void BM_tivok(benchmark::State& state) {
+    mx::Patch patch(modules());
+    mx::Object* obj = patch.create("tivok~");
+    for (const auto& [inlet, value] :
+         {std::pair{0, "8"}, {1, "1"}, {2, "12"}, {3, "8"}, {4, "17"}, {5, "9"}})
+        patch.send(obj, inlet, value);
+    patch.send(obj, 6, std::to_string(state.range(0)));
+    patch.dsp({mx::ChainWidth::Bits64, 44100.0, 64, false});
+    for (auto _ : state)
+        patch.run(16);
+    per_sample(state, 16 * 64);
+}
+
+// selkin~ repeating frames of a sync ramp, 64-bit and 32-bit chains.
+void BM_selkin(benchmark::State& state) {
+    const auto width = state.range(0) == 64 ? mx::ChainWidth::Bits64 : mx::ChainWidth::Bits32;
+    mx::Patch patch(modules());
+    mx::Object* obj = patch.create("selkin~ 1000000000");
+    std::vector<double> sync(1 << 16);
+    for (std::size_t i = 0; i < sync.size(); ++i)
+        sync[i] = static_cast<double>(i % 256);
+    patch.feed(obj, 0, sync);
+    patch.dsp({width, 44100.0, 64, false});
+    patch.send(obj, 0, "bang");
+    for (auto _ : state)
+        patch.run(16);
+    per_sample(state, 16 * 64);
+}
+
+// moirels: one "bang" (a step and its 26 outputs) to a receiver.
+void BM_moirels_bang(benchmark::State& state) {
+    mx::Patch patch(modules());
+    mx::Object* obj = patch.create("moirels");
+    long received = 0;
+    patch.on_message(obj, 0, [&](const mx::Message&) { ++received; });
+    patch.send(obj, 0, "nrand 10 500 90");
+    for (auto _ : state)
+        patch.send(obj, 0, "bang");
+    benchmark::DoNotOptimize(received);
+}
+
+// On a shared machine the fastest repetition is the least disturbed one.
+double fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_tivok)->Arg(1)->Arg(64)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_selkin)->Arg(32)->Arg(64)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_moirels_bang)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+
+} // namespace

@@ -1,0 +1,96 @@
+// Binding a bundle's imports. A bundle names each import's library by
+// ordinal (its MaxAudioAPI framework, the system library) or leaves it to a
+// flat-namespace lookup (the host's object operations).
+#include "imports.h"
+#include "c_library.h"
+#include "format.h"
+
+#include <set>
+
+namespace mx::rt::macho {
+namespace {
+
+void* find(std::span<const HostOperation> table, std::string_view symbol) {
+    if (!symbol.starts_with('_')) return nullptr; // C names carry one underscore
+    symbol.remove_prefix(1);
+    for (const HostOperation& op : table)
+        if (symbol == op.name) return op.address;
+    return nullptr;
+}
+
+void* find_c(std::string_view symbol) {
+    for (const CFunction& f : c_library())
+        if (symbol == f.name) return f.address;
+    return nullptr;
+}
+
+// What a library ordinal stands for, for lookups and messages.
+enum class Source { Object, Audio, CLibrary, AnyHost, None };
+
+Source source_of(const Image& image, int ordinal, std::string& library) {
+    if (ordinal == ordinal_flat_lookup || ordinal == ordinal_weak_lookup) {
+        library = "flat namespace";
+        return Source::AnyHost;
+    }
+    if (ordinal == ordinal_main_executable) {
+        library = "the host program";
+        return Source::Object;
+    }
+    if (ordinal <= 0 || static_cast<std::size_t>(ordinal) > image.libraries.size()) {
+        library = ordinal == ordinal_self ? "the bundle itself"
+                                          : "library number " + std::to_string(ordinal);
+        return Source::None;
+    }
+    library = library_short_name(image.libraries[static_cast<std::size_t>(ordinal) - 1]);
+    if (library == "MaxAudioAPI" || library == "MaxAudio") return Source::Audio;
+    if (library == "MaxAPI") return Source::Object;
+    if (library == "libSystem") return Source::CLibrary;
+    return Source::None;
+}
+
+void* lookup(Source source, const ImportSources& sources, std::string_view symbol) {
+    switch (source) {
+    case Source::Object:
+        return find(sources.object, symbol);
+    case Source::Audio:
+        return find(sources.audio, symbol);
+    case Source::CLibrary:
+        return find_c(symbol);
+    case Source::AnyHost:
+        if (void* p = find(sources.object, symbol)) return p;
+        if (void* p = find(sources.audio, symbol)) return p;
+        return find_c(symbol);
+    case Source::None:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
+                     const ImportSources& sources, std::vector<std::uintptr_t>& addresses,
+                     std::string& why) {
+    addresses.clear();
+    addresses.reserve(binds.size());
+    std::set<std::string> missing; // sorted, each once
+    for (const Bind& bind : binds) {
+        std::string library;
+        const Source source = source_of(image, bind.ordinal, library);
+        void* address = lookup(source, sources, bind.symbol);
+        if (!address && !bind.weak_import) missing.insert(bind.symbol + " (" + library + ")");
+        addresses.push_back(address ? reinterpret_cast<std::uintptr_t>(address) +
+                                          static_cast<std::uintptr_t>(bind.addend)
+                                    : 0);
+    }
+    if (missing.empty()) return true;
+    why = "imports what this host does not provide: ";
+    bool first = true;
+    for (const std::string& m : missing) {
+        why += (first ? "" : ", ") + m;
+        first = false;
+    }
+    return false;
+}
+
+} // namespace mx::rt::macho

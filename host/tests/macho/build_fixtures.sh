@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the small macOS bundles the loader's tests load, with the same cross
+# toolchain as the shipped bundles (scripts/cross.sh macos installs it):
+#   mxuniversal.mxo  a universal file, x86-64 and arm64, registering "mxuniversal"
+#   mxarm64.mxo      arm64 code only
+#   mxunknown.mxo    imports two functions no host provides
+#   mxtls.mxo        uses thread-local storage
+#   mxdylib.mxo      a dynamic library, not a bundle
+#   mxnoplist.mxo    a folder without Contents/Info.plist
+# usage: build_fixtures.sh OUTDIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+out=$1
+stubs=$root/platform/macos/stubs
+host_imports=-Wl,-U,_gensym,-U,_class_new,-U,_class_register,-U,_object_alloc
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
+
+# link ARCH OUTPUT [clang arguments]...: one Mach-O file.
+link() {
+  local arch=$1 output=$2
+  shift 2
+  unset LIBRARY_PATH
+  clang++-14 --target="$arch-apple-macos11" -O1 -fno-exceptions -nostdinc++ -nostdlibinc \
+    -fuse-ld=lld --ld-path=/usr/bin/ld64.lld-14 -mlinker-version=609 -nostdlib++ \
+    -Wno-unused-command-line-argument -L"$stubs" -Wl,-exported_symbol,_ext_main "$@" -o "$output"
+}
+
+# bundle NAME BINARY: NAME.mxo with its Info.plist naming BINARY.
+bundle() {
+  mkdir -p "$out/$1.mxo/Contents/MacOS"
+  cp "$2" "$out/$1.mxo/Contents/MacOS/$1"
+  cat >"$out/$1.mxo/Contents/Info.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>CFBundleExecutable</key>
+	<string>$1</string>
+</dict>
+</plist>
+PLIST
+}
+
+link x86_64 "$work/universal-x86_64" -bundle -DMX_CLASS='"mxuniversal"' \
+  "$here/registers_class.cpp" $host_imports
+# No system library stub for arm64: this slice imports the host operations only.
+link arm64 "$work/universal-arm64" -bundle -nostdlib -DMX_CLASS='"mxuniversal"' \
+  "$here/registers_class.cpp" $host_imports -Wl,-U,dyld_stub_binder
+llvm-lipo-14 -create "$work/universal-x86_64" "$work/universal-arm64" -output "$work/universal"
+bundle mxuniversal "$work/universal"
+
+link arm64 "$work/arm64" -bundle -nostdlib -DMX_CLASS='"mxarm64"' "$here/registers_class.cpp" \
+  $host_imports -Wl,-U,dyld_stub_binder
+bundle mxarm64 "$work/arm64"
+
+link x86_64 "$work/unknown" -bundle "$here/unknown_imports.cpp" $host_imports \
+  -Wl,-U,_mx_no_such_operation,-U,_mx_nor_this_one
+bundle mxunknown "$work/unknown"
+
+link x86_64 "$work/tls" -bundle "$here/thread_local.cpp" -Wl,-U,__tlv_bootstrap
+bundle mxtls "$work/tls"
+
+link x86_64 "$work/dylib" -dynamiclib -DMX_CLASS='"mxdylib"' "$here/registers_class.cpp" \
+  $host_imports
+bundle mxdylib "$work/dylib"
+
+mkdir -p "$out/mxnoplist.mxo/Contents/MacOS"
+cp "$work/universal-x86_64" "$out/mxnoplist.mxo/Contents/MacOS/mxnoplist"
