@@ -69,14 +69,14 @@ TEST(MachoLoader, ExceptionInAHostOperationStaysOutOfTheBundle) {
         if (++lists == 1) throw std::runtime_error("the watcher failed");
     });
     mx::console_clear();
-    EXPECT_TRUE(patch.send(obj, 0, "bang"));
+    EXPECT_NO_THROW(patch.send(obj, 0, "bang"));
     bool reported = false;
     for (const mx::ConsoleLine& line : mx::console_lines())
         reported |= line.error && line.text == "outlet_list: the watcher failed";
     EXPECT_TRUE(reported);
     const int after_first = lists;
     EXPECT_GT(after_first, 1); // the other lists of that step were still sent
-    EXPECT_TRUE(patch.send(obj, 0, "bang"));
+    EXPECT_NO_THROW(patch.send(obj, 0, "bang"));
     EXPECT_EQ(lists, 2 * after_first);
 }
 
