@@ -1,6 +1,6 @@
 // The object library's operations, as externals call them.
+#include "object_model.h"
 #include "runtime.h"
-#include "typed_call.h"
 
 #include <cstdlib>
 #include <new>
@@ -9,18 +9,6 @@ using mx::Object;
 namespace rt = mx::rt;
 
 namespace {
-
-// Type-code lists end with 0; a list longer than this lacks its end.
-constexpr int max_type_codes = 16;
-
-std::vector<int> read_type_codes(int first, va_list args) {
-    std::vector<int> codes;
-    for (int code = first; code != A_NOTHING; code = va_arg(args, int)) {
-        codes.push_back(code);
-        if (codes.size() == max_type_codes) break;
-    }
-    return codes;
-}
 
 std::vector<std::unique_ptr<t_class>>& all_classes() {
     static std::vector<std::unique_ptr<t_class>> classes;
@@ -106,7 +94,15 @@ void set_atom(mx::Atom& out, const t_atom& a) {
 // that last held the same pointer already holds the same selector.
 void deliver(void* outlet, const char* selector, short argc, const t_atom* argv) {
     auto* out = static_cast<rt::Outlet*>(outlet);
-    if (!out || out->signal) return; // a signal outlet's cords carry vectors, not messages
+    if (!out) {
+        rt::console_post(true, std::string("outlet: no outlet; \"") + selector + "\" not sent");
+        return;
+    }
+    if (out->signal) { // a signal outlet's cords carry vectors, not messages
+        rt::console_error(out->owner, std::string("a signal outlet sends no messages; \"") +
+                                          selector + "\" not sent");
+        return;
+    }
     if (!delivery_allowed(*out)) return;
     g_delivering[g_delivery_depth] = out->owner;
     MessageBuffer& buffer = message_buffer(g_delivery_depth);
@@ -129,6 +125,10 @@ void deliver(void* outlet, const char* selector, short argc, const t_atom* argv)
 }
 
 void* make_outlet(void* x, bool signal) {
+    if (!x) {
+        rt::console_post(true, "outlet_new: no object; no outlet made");
+        return nullptr;
+    }
     Object* obj = mx::object_of(x);
     auto out = std::make_unique<rt::Outlet>();
     out->owner = obj;
@@ -140,8 +140,17 @@ void* make_outlet(void* x, bool signal) {
 }
 
 void* make_number_inlet(void* x, short n, rt::InletKind kind) {
-    if (n < 1) return nullptr;
+    const char* operation = kind == rt::InletKind::Int ? "intin" : "floatin";
+    if (!x) {
+        rt::console_post(true, std::string(operation) + ": no object; no inlet made");
+        return nullptr;
+    }
     Object* obj = mx::object_of(x);
+    if (n < 1) {
+        rt::console_error(obj, std::string(operation) + ": inlet " + std::to_string(n) +
+                                   " cannot be made (numbers start at 1); no inlet made");
+        return nullptr;
+    }
     obj->ensure_inlet(static_cast<std::size_t>(n));
     obj->inlets[static_cast<std::size_t>(n)] = {kind, true};
     return &obj->inlets[static_cast<std::size_t>(n)];
@@ -151,25 +160,15 @@ void* make_number_inlet(void* x, short n, rt::InletKind kind) {
 
 extern "C" {
 
-t_symbol* gensym(const char* text) {
-    return rt::intern(text ? text : "");
-}
-
 t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
                    int type, ...) {
     auto c = std::make_unique<t_class>();
-    c->name = name ? name : "";
-    c->mnew = mnew;
-    c->mfree = mfree;
-    c->size =
-        size < static_cast<long>(sizeof(t_object)) ? static_cast<long>(sizeof(t_object)) : size;
-    va_list args;
-    va_start(args, type);
-    c->new_types = read_type_codes(type, args);
-    va_end(args);
-    if (!mx_typed::valid_type_list(c->new_types) ||
-        (!c->new_types.empty() && c->new_types[0] == A_CANT)) {
-        rt::console_post(true, c->name + ": class_new: unsupported argument types");
+    va_list types;
+    va_start(types, type);
+    const std::string refused = mx::model::define_class(*c, name, mnew, mfree, size, type, types);
+    va_end(types);
+    if (!refused.empty()) {
+        rt::console_post(true, refused);
         return nullptr;
     }
     all_classes().push_back(std::move(c));
@@ -177,51 +176,44 @@ t_class* class_new(const char* name, method mnew, method mfree, long size, metho
 }
 
 t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
-    if (!c || !m || !name) return MAX_ERR_GENERIC;
-    va_list args;
-    va_start(args, name);
-    int first = va_arg(args, int);
-    std::vector<int> types = read_type_codes(first, args);
-    va_end(args);
-    if (!mx_typed::valid_type_list(types)) {
-        rt::console_post(true, c->name + ": class_addmethod \"" + name +
-                                   "\": unsupported argument types");
-        return MAX_ERR_GENERIC;
-    }
-    t_symbol* selector = gensym(name);
-    for (auto& [sym, entry] : c->methods)
-        if (sym == selector) {
-            entry = {m, std::move(types)};
-            return MAX_ERR_NONE;
-        }
-    c->methods.emplace_back(selector, rt::MethodEntry{m, std::move(types)});
-    return MAX_ERR_NONE;
+    va_list types;
+    va_start(types, name);
+    const std::string refused = mx::model::add_method(c, m, name, types);
+    va_end(types);
+    if (refused.empty()) return MAX_ERR_NONE;
+    rt::console_post(true, refused);
+    return MAX_ERR_GENERIC;
 }
 
 t_max_err class_register(t_symbol* name_space, t_class* c) {
-    if (!c || name_space != gensym("box")) return MAX_ERR_GENERIC;
+    if (!c || name_space != gensym("box")) {
+        rt::console_post(true, std::string("class_register: ") +
+                                   (!c ? "no class"
+                                       : c->name + " in name space \"" +
+                                             (name_space ? name_space->s_name : "") +
+                                             "\"; only \"box\" is known") +
+                                   "; not registered");
+        return MAX_ERR_GENERIC;
+    }
     rt::register_box_class(c);
     return MAX_ERR_NONE;
 }
 
 void* object_alloc(t_class* c) {
-    if (!c) return nullptr;
-    void* memory = std::calloc(1, static_cast<std::size_t>(c->size));
-    if (!memory) return nullptr;
-    auto* obj = new (std::nothrow) Object;
-    if (!obj) {
-        std::free(memory);
+    if (!c) {
+        rt::console_post(true, "object_alloc: no class; no object made");
         return nullptr;
     }
-    auto* header = static_cast<t_object*>(memory);
-    header->o_class = c;
-    header->o_host = obj;
-    obj->record = header;
+    Object* obj = mx::model::allocate_object<Object>(c, c->size);
+    if (!obj) {
+        rt::console_post(true, c->name + ": object_alloc: out of memory; no object made");
+        return nullptr;
+    }
     obj->cls = c;
     obj->ensure_inlet(0);
     obj->inlets[0] = {rt::InletKind::Left, true};
     rt::note_allocated(obj);
-    return memory;
+    return obj->record;
 }
 
 void object_post(t_object* x, const char* format, ...) {
@@ -262,31 +254,6 @@ void* floatin(void* x, short n) {
 
 long proxy_getinlet(t_object* x) {
     return x ? mx::object_of(x)->current_inlet : 0;
-}
-
-t_max_err atom_setlong(t_atom* a, t_atom_long n) {
-    if (!a) return MAX_ERR_GENERIC;
-    a->a_type = A_LONG;
-    a->a_w.w_long = n;
-    return MAX_ERR_NONE;
-}
-
-long atom_gettype(const t_atom* a) {
-    return a ? a->a_type : long{A_NOTHING};
-}
-
-t_atom_long atom_getlong(const t_atom* a) {
-    if (!a) return 0;
-    if (a->a_type == A_LONG) return a->a_w.w_long;
-    if (a->a_type == A_FLOAT) return mx::rt::truncate_to_long(a->a_w.w_float);
-    return 0;
-}
-
-t_atom_float atom_getfloat(const t_atom* a) {
-    if (!a) return 0.0;
-    if (a->a_type == A_FLOAT) return a->a_w.w_float;
-    if (a->a_type == A_LONG) return static_cast<double>(a->a_w.w_long);
-    return 0.0;
 }
 
 method object_method_direct_getmethod(t_object* x, t_symbol* sym) {
