@@ -56,9 +56,11 @@ const MethodEntry* ClassRecord::find(t_symbol* selector) const {
 }
 
 const MethodEntry* ClassRecord::number_method(bool is_float) const {
-    const MethodEntry* own = find(intern(is_float ? "float" : "int"));
+    static t_symbol* const float_name = intern("float");
+    static t_symbol* const int_name = intern("int");
+    const MethodEntry* own = find(is_float ? float_name : int_name);
     if (own && !own->host_only()) return own;
-    const MethodEntry* other = find(intern(is_float ? "int" : "float"));
+    const MethodEntry* other = find(is_float ? int_name : float_name);
     if (other && !other->host_only()) return other;
     return nullptr;
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <unordered_set>
 
 // Pd's count of signal chain builds, one more for each (d_ugen.c; exported
 // by Pd, not declared in its headers).
@@ -35,16 +35,15 @@ bool is_no_value(t_float f) {
 
 // ---- signal cords per inlet ----
 
-// How many signal cords reach each inlet of each of this module's objects in
-// one canvas, counted in one walk over the canvas's cords. A count is taken
-// when the first object of a canvas builds its chain and kept for the rest
-// of that build: one walk per canvas and build, not one per object.
-using CordCounts = std::unordered_map<const t_object*, std::vector<short>>;
-
+// How many signal cords reach each inlet of this module's objects: the
+// first object of a canvas to build its part of a chain counts the cords of
+// the whole canvas, once, into every object they reach; the others of that
+// canvas find their counts done. One walk per canvas and build, not one per
+// object, keeps a build linear in the number of objects.
 struct CountedCanvases {
     int build = 0;
     bool any = false;
-    std::unordered_map<const t_glist*, CordCounts> canvases;
+    std::unordered_set<const t_glist*> canvases;
 };
 
 CountedCanvases& counted() {
@@ -52,13 +51,14 @@ CountedCanvases& counted() {
     return c;
 }
 
-bool is_box_of_this_module(const t_object* ob) {
+// The bookkeeping of a box of this module (whose "dsp" is this bridge's), or null.
+mx_object_record* host_of_box(t_object* ob) {
     static t_symbol* const dsp = gensym("dsp");
-    return zgetfn(const_cast<t_pd*>(&ob->ob_pd), dsp) == reinterpret_cast<t_gotfn>(box_dsp);
+    if (zgetfn(&ob->ob_pd, dsp) != reinterpret_cast<t_gotfn>(box_dsp)) return nullptr;
+    return reinterpret_cast<Box*>(ob)->host;
 }
 
-CordCounts count_cords(const t_glist* canvas) {
-    CordCounts counts;
+void count_cords(const t_glist* canvas, int build) {
     for (t_gobj* g = canvas->gl_list; g; g = g->g_next) {
         t_object* src = pd_checkobject(&g->g_pd);
         if (!src) continue;
@@ -71,21 +71,21 @@ CordCounts count_cords(const t_glist* canvas) {
                 t_inlet* inlet = nullptr;
                 int which = 0;
                 next = obj_nexttraverseoutlet(next, &dst, &inlet, &which);
-                if (which < 0 || !is_box_of_this_module(dst)) continue;
-                std::vector<short>& per_inlet = counts[dst];
-                const std::size_t i = static_cast<std::size_t>(which);
-                if (per_inlet.size() <= i) per_inlet.resize(i + 1, 0);
-                ++per_inlet[i];
+                mx_object_record* h = which >= 0 ? host_of_box(dst) : nullptr;
+                if (!h) continue;
+                if (h->counted_build != build) {
+                    h->cords.assign(h->inlets.size(), 0);
+                    h->counted_build = build;
+                }
+                if (static_cast<std::size_t>(which) < h->cords.size())
+                    ++h->cords[static_cast<std::size_t>(which)];
             }
         }
     }
-    return counts;
 }
 
-// How many signal cords reach each inlet of the object, in this build.
-std::vector<short> cord_counts(const mx_object_record* h) {
-    std::vector<short> counts(h->inlets.size(), 0);
-    if (!h->canvas) return counts;
+// Counts the cords reaching the object in this build (into h->cords).
+void count_cords(mx_object_record* h) {
     CountedCanvases& c = counted();
     const int build = ugen_getsortno();
     if (!c.any || c.build != build) {
@@ -93,13 +93,11 @@ std::vector<short> cord_counts(const mx_object_record* h) {
         c.build = build;
         c.any = true;
     }
-    auto found = c.canvases.find(h->canvas);
-    if (found == c.canvases.end())
-        found = c.canvases.emplace(h->canvas, count_cords(h->canvas)).first;
-    if (auto mine = found->second.find(&h->box->ob); mine != found->second.end())
-        for (std::size_t i = 0; i < counts.size() && i < mine->second.size(); ++i)
-            counts[i] = mine->second[i];
-    return counts;
+    if (h->canvas && c.canvases.insert(h->canvas).second) count_cords(h->canvas, build);
+    if (h->counted_build != build) { // no cord reaches it
+        h->cords.assign(h->inlets.size(), 0);
+        h->counted_build = build;
+    }
 }
 
 // ---- perform routines ----
@@ -150,51 +148,49 @@ t_int* box_perform64(t_int* w) {
 
 // ---- the steps of building an object's part of the chain ----
 
-// Pd's vectors for the object's signal inlets and outlets, and the cords
-// that reach each inlet.
-struct Vectors {
+// The vector size and sample rate of this build.
+struct Block {
     long n = 0;
     double sr = 0.0;
-    std::vector<t_sample*> ins, outs;
-    std::vector<short> counts;
 };
 
-// Reads Pd's vectors. False (reported) when Pd has fewer signal inlets than
-// the object: Pd's left inlet takes no signals while the object's does.
-bool read_vectors(mx_object_record* h, t_signal** sp, Vectors& v) {
+// Reads Pd's vectors (into h->ins and h->outs) and counts the cords. False
+// (reported) when Pd has fewer signal inlets than the object: Pd's left
+// inlet takes no signals while the object's does.
+bool read_vectors(mx_object_record* h, t_signal** sp, Block& block) {
     Box* b = h->box;
     const int pd_ins = obj_nsiginlets(&b->ob);
     const int pd_outs = obj_nsigoutlets(&b->ob);
-    v.n = pd_ins + pd_outs > 0 ? sp[0]->s_n : sys_getblksize();
-    v.sr = pd_ins + pd_outs > 0 ? static_cast<double>(sp[0]->s_sr) : sys_getsr();
+    block.n = pd_ins + pd_outs > 0 ? sp[0]->s_n : sys_getblksize();
+    block.sr = pd_ins + pd_outs > 0 ? static_cast<double>(sp[0]->s_sr) : sys_getsr();
     const std::size_t n_in = static_cast<std::size_t>(h->signal_inlets);
     const int skipped = pd_ins - static_cast<int>(n_in); // a signal inlet the object lacks
     if (skipped < 0) {
         report_error(h, "Pd has fewer signal inlets than the object");
         return false;
     }
-    v.counts = cord_counts(h);
-    if (skipped > 0 && v.counts[0] > 0)
+    count_cords(h);
+    if (skipped > 0 && h->cords[0] > 0)
         report_error(h, "inlet 0 takes no signal; the cord is ignored");
-    v.ins.resize(n_in);
+    h->ins.resize(n_in);
     for (std::size_t i = 0; i < n_in; ++i)
-        v.ins[i] = sp[static_cast<std::size_t>(skipped) + i]->s_vec;
-    v.outs.resize(static_cast<std::size_t>(pd_outs));
-    for (std::size_t o = 0; o < v.outs.size(); ++o)
-        v.outs[o] = sp[static_cast<std::size_t>(pd_ins) + o]->s_vec;
+        h->ins[i] = sp[static_cast<std::size_t>(skipped) + i]->s_vec;
+    h->outs.resize(static_cast<std::size_t>(pd_outs));
+    for (std::size_t o = 0; o < h->outs.size(); ++o)
+        h->outs[o] = sp[static_cast<std::size_t>(pd_ins) + o]->s_vec;
     return true;
 }
 
 // Adds the prologue. The object's input vectors are Pd's. Where no cord
 // arrives, Pd fills the vector with the inlet's value, which the bridge keeps
 // for itself: the prologue makes it silent again, before anything reads it.
-void add_prologue(mx_object_record* h, const Vectors& v) {
-    h->n = v.n;
+void add_prologue(mx_object_record* h, const Block& block) {
+    h->n = block.n;
     h->silent.clear();
-    for (std::size_t i = 0; i < v.ins.size(); ++i)
-        if (v.counts[i] == 0) h->silent.push_back(v.ins[i]);
+    for (std::size_t i = 0; i < h->ins.size(); ++i)
+        if (h->cords[i] == 0) h->silent.push_back(h->ins[i]);
     h->value_inlets.clear();
-    for (std::size_t i = 1; i < v.ins.size(); ++i)
+    for (std::size_t i = 1; i < h->ins.size(); ++i)
         if (t_float* value = obj_findsignalscalar(&h->box->ob, static_cast<int>(i)))
             h->value_inlets.push_back({value, static_cast<long>(i)});
     h->value_method = h->cls->number_method(true);
@@ -203,44 +199,44 @@ void add_prologue(mx_object_record* h, const Vectors& v) {
 
 // Runs the external's 32-bit "dsp" method on Pd's vectors. True when it
 // added a perform routine.
-bool add_dsp32(mx_object_record* h, const MethodEntry& dsp, Vectors& v) {
-    std::vector<mxpd_signal> signals;
-    for (t_sample* vec : v.ins)
-        signals.push_back({v.n, vec, static_cast<float>(v.sr)});
-    for (t_sample* vec : v.outs)
-        signals.push_back({v.n, vec, static_cast<float>(v.sr)});
-    std::vector<mxpd_signal*> pointers;
-    for (auto& s : signals)
-        pointers.push_back(&s);
-    pointers.push_back(nullptr);
+bool add_dsp32(mx_object_record* h, const MethodEntry& dsp, const Block& block) {
+    h->signals.clear();
+    for (t_sample* vec : h->ins)
+        h->signals.push_back({block.n, vec, static_cast<float>(block.sr)});
+    for (t_sample* vec : h->outs)
+        h->signals.push_back({block.n, vec, static_cast<float>(block.sr)});
+    h->signal_list.clear();
+    for (auto& s : h->signals)
+        h->signal_list.push_back(&s);
+    h->signal_list.push_back(nullptr);
     g_building32 = h;
     g_added32 = false;
-    reinterpret_cast<void (*)(void*, mxpd_signal**, short*)>(dsp.fn)(h->record, pointers.data(),
-                                                                     v.counts.data());
+    reinterpret_cast<void (*)(void*, mxpd_signal**, short*)>(dsp.fn)(
+        h->record, h->signal_list.data(), h->cords.data());
     g_building32 = nullptr;
     return g_added32;
 }
 
 // Runs the external's "dsp64" method on buffers of doubles. True when it
 // added a perform routine.
-bool add_dsp64(mx_object_record* h, const MethodEntry& dsp64, Vectors& v) {
-    const std::size_t size = static_cast<std::size_t>(v.n);
-    const std::size_t n_in = v.ins.size();
-    h->buffers64.assign((n_in + v.outs.size()) * size, 0.0);
+bool add_dsp64(mx_object_record* h, const MethodEntry& dsp64, const Block& block) {
+    const std::size_t size = static_cast<std::size_t>(block.n);
+    const std::size_t n_in = h->ins.size();
+    h->buffers64.assign((n_in + h->outs.size()) * size, 0.0);
     h->ins64.clear();
     h->outs64.clear();
     h->pd_ins.clear();
     for (std::size_t i = 0; i < n_in; ++i) {
         h->ins64.push_back(h->buffers64.data() + i * size);
-        h->pd_ins.push_back(v.counts[i] > 0 ? v.ins[i] : nullptr);
+        h->pd_ins.push_back(h->cords[i] > 0 ? h->ins[i] : nullptr);
     }
-    for (std::size_t o = 0; o < v.outs.size(); ++o)
+    for (std::size_t o = 0; o < h->outs.size(); ++o)
         h->outs64.push_back(h->buffers64.data() + (n_in + o) * size);
-    h->pd_outs = v.outs;
+    h->pd_outs = h->outs;
     h->steps.clear();
     g_building64 = h;
     reinterpret_cast<void (*)(void*, mxpd_object*, short*, double, long, long)>(dsp64.fn)(
-        h->record, &h->chain, v.counts.data(), v.sr, v.n, 0);
+        h->record, &h->chain, h->cords.data(), block.sr, block.n, 0);
     g_building64 = nullptr;
     if (h->steps.empty()) return false;
     dsp_add(box_perform64, 1, h);
@@ -258,23 +254,25 @@ t_float no_value() {
 void box_dsp(Box* b, t_signal** sp) {
     mx_object_record* h = b->host;
     if (!h || !h->constructed) return;
-    Vectors v;
-    if (!read_vectors(h, sp, v)) return;
-    add_prologue(h, v);
-    const MethodEntry* dsp32 = h->cls->find(mxpd_gensym("dsp"));
-    const MethodEntry* dsp64 = h->cls->find(mxpd_gensym("dsp64"));
+    Block block;
+    if (!read_vectors(h, sp, block)) return;
+    add_prologue(h, block);
+    static mxpd_symbol* const dsp32_name = mxpd_gensym("dsp");
+    static mxpd_symbol* const dsp64_name = mxpd_gensym("dsp64");
+    const MethodEntry* dsp32 = h->cls->find(dsp32_name);
+    const MethodEntry* dsp64 = h->cls->find(dsp64_name);
     bool added = false;
     if (dsp32 && dsp32->host_only())
-        added = add_dsp32(h, *dsp32, v);
+        added = add_dsp32(h, *dsp32, block);
     else if (dsp64 && dsp64->host_only())
-        added = add_dsp64(h, *dsp64, v);
+        added = add_dsp64(h, *dsp64, block);
     else
         report_error(h, "no method for the signal chain (\"dsp\" or \"dsp64\"); its outlets are "
                         "silent");
     // An object that adds no perform routine leaves its outlets silent.
     if (!added)
-        for (t_sample* vec : v.outs)
-            dsp_add_zero(vec, static_cast<int>(v.n));
+        for (t_sample* vec : h->outs)
+            dsp_add_zero(vec, static_cast<int>(block.n));
 }
 
 void init_chain(mx_object_record* h) {
