@@ -107,12 +107,9 @@ struct mx_object_record {
 
     // Signal chain state, set up by the "dsp" method; the vectors keep their
     // memory from one build to the next.
-    mxpd_object chain{};              // the chain object handed to "dsp64"
-    int counted_build = -1;           // the chain build that counted `cords`
-    std::vector<short> cords;         // signal cords reaching each inlet
-    std::vector<t_sample*> ins, outs; // Pd's vectors of this build
-    std::vector<mxpd_signal> signals; // what a 32-bit "dsp" receives
-    std::vector<mxpd_signal*> signal_list;
+    mxpd_object chain{};      // the chain object handed to "dsp64"
+    int counted_build = -1;   // the chain build that counted `cords`
+    std::vector<short> cords; // signal cords reaching each inlet
     std::vector<mxpd::ValueInlet> value_inlets;
     const mx::model::MethodEntry* value_method = nullptr; // takes numbers sent to signal inlets
     std::vector<t_sample*> silent; // Pd's vectors of unconnected signal inlets

@@ -148,13 +148,24 @@ t_int* box_perform64(t_int* w) {
 
 // ---- the steps of building an object's part of the chain ----
 
-// The vector size and sample rate of this build.
+// What one object's "dsp" works with: the vector size and sample rate, and
+// Pd's vectors for its signal inlets and outlets. Objects build their parts
+// of the chain one at a time, so one Block serves them all and keeps its
+// memory from object to object.
 struct Block {
     long n = 0;
     double sr = 0.0;
+    std::vector<t_sample*> ins, outs;
+    std::vector<mxpd_signal> signals; // what a 32-bit "dsp" receives
+    std::vector<mxpd_signal*> signal_list;
 };
 
-// Reads Pd's vectors (into h->ins and h->outs) and counts the cords. False
+Block& block_scratch() {
+    static Block block;
+    return block;
+}
+
+// Reads Pd's vectors and counts the cords. False
 // (reported) when Pd has fewer signal inlets than the object: Pd's left
 // inlet takes no signals while the object's does.
 bool read_vectors(mx_object_record* h, t_signal** sp, Block& block) {
@@ -172,12 +183,12 @@ bool read_vectors(mx_object_record* h, t_signal** sp, Block& block) {
     count_cords(h);
     if (skipped > 0 && h->cords[0] > 0)
         report_error(h, "inlet 0 takes no signal; the cord is ignored");
-    h->ins.resize(n_in);
+    block.ins.resize(n_in);
     for (std::size_t i = 0; i < n_in; ++i)
-        h->ins[i] = sp[static_cast<std::size_t>(skipped) + i]->s_vec;
-    h->outs.resize(static_cast<std::size_t>(pd_outs));
-    for (std::size_t o = 0; o < h->outs.size(); ++o)
-        h->outs[o] = sp[static_cast<std::size_t>(pd_ins) + o]->s_vec;
+        block.ins[i] = sp[static_cast<std::size_t>(skipped) + i]->s_vec;
+    block.outs.resize(static_cast<std::size_t>(pd_outs));
+    for (std::size_t o = 0; o < block.outs.size(); ++o)
+        block.outs[o] = sp[static_cast<std::size_t>(pd_ins) + o]->s_vec;
     return true;
 }
 
@@ -187,10 +198,10 @@ bool read_vectors(mx_object_record* h, t_signal** sp, Block& block) {
 void add_prologue(mx_object_record* h, const Block& block) {
     h->n = block.n;
     h->silent.clear();
-    for (std::size_t i = 0; i < h->ins.size(); ++i)
-        if (h->cords[i] == 0) h->silent.push_back(h->ins[i]);
+    for (std::size_t i = 0; i < block.ins.size(); ++i)
+        if (h->cords[i] == 0) h->silent.push_back(block.ins[i]);
     h->value_inlets.clear();
-    for (std::size_t i = 1; i < h->ins.size(); ++i)
+    for (std::size_t i = 1; i < block.ins.size(); ++i)
         if (t_float* value = obj_findsignalscalar(&h->box->ob, static_cast<int>(i)))
             h->value_inlets.push_back({value, static_cast<long>(i)});
     h->value_method = h->cls->number_method(true);
@@ -199,20 +210,20 @@ void add_prologue(mx_object_record* h, const Block& block) {
 
 // Runs the external's 32-bit "dsp" method on Pd's vectors. True when it
 // added a perform routine.
-bool add_dsp32(mx_object_record* h, const MethodEntry& dsp, const Block& block) {
-    h->signals.clear();
-    for (t_sample* vec : h->ins)
-        h->signals.push_back({block.n, vec, static_cast<float>(block.sr)});
-    for (t_sample* vec : h->outs)
-        h->signals.push_back({block.n, vec, static_cast<float>(block.sr)});
-    h->signal_list.clear();
-    for (auto& s : h->signals)
-        h->signal_list.push_back(&s);
-    h->signal_list.push_back(nullptr);
+bool add_dsp32(mx_object_record* h, const MethodEntry& dsp, Block& block) {
+    block.signals.clear();
+    for (t_sample* vec : block.ins)
+        block.signals.push_back({block.n, vec, static_cast<float>(block.sr)});
+    for (t_sample* vec : block.outs)
+        block.signals.push_back({block.n, vec, static_cast<float>(block.sr)});
+    block.signal_list.clear();
+    for (auto& s : block.signals)
+        block.signal_list.push_back(&s);
+    block.signal_list.push_back(nullptr);
     g_building32 = h;
     g_added32 = false;
     reinterpret_cast<void (*)(void*, mxpd_signal**, short*)>(dsp.fn)(
-        h->record, h->signal_list.data(), h->cords.data());
+        h->record, block.signal_list.data(), h->cords.data());
     g_building32 = nullptr;
     return g_added32;
 }
@@ -221,18 +232,18 @@ bool add_dsp32(mx_object_record* h, const MethodEntry& dsp, const Block& block) 
 // added a perform routine.
 bool add_dsp64(mx_object_record* h, const MethodEntry& dsp64, const Block& block) {
     const std::size_t size = static_cast<std::size_t>(block.n);
-    const std::size_t n_in = h->ins.size();
-    h->buffers64.assign((n_in + h->outs.size()) * size, 0.0);
+    const std::size_t n_in = block.ins.size();
+    h->buffers64.assign((n_in + block.outs.size()) * size, 0.0);
     h->ins64.clear();
     h->outs64.clear();
     h->pd_ins.clear();
     for (std::size_t i = 0; i < n_in; ++i) {
         h->ins64.push_back(h->buffers64.data() + i * size);
-        h->pd_ins.push_back(h->cords[i] > 0 ? h->ins[i] : nullptr);
+        h->pd_ins.push_back(h->cords[i] > 0 ? block.ins[i] : nullptr);
     }
-    for (std::size_t o = 0; o < h->outs.size(); ++o)
+    for (std::size_t o = 0; o < block.outs.size(); ++o)
         h->outs64.push_back(h->buffers64.data() + (n_in + o) * size);
-    h->pd_outs = h->outs;
+    h->pd_outs = block.outs;
     h->steps.clear();
     g_building64 = h;
     reinterpret_cast<void (*)(void*, mxpd_object*, short*, double, long, long)>(dsp64.fn)(
@@ -254,7 +265,7 @@ t_float no_value() {
 void box_dsp(Box* b, t_signal** sp) {
     mx_object_record* h = b->host;
     if (!h || !h->constructed) return;
-    Block block;
+    Block& block = block_scratch();
     if (!read_vectors(h, sp, block)) return;
     add_prologue(h, block);
     static mxpd_symbol* const dsp32_name = mxpd_gensym("dsp");
@@ -271,7 +282,7 @@ void box_dsp(Box* b, t_signal** sp) {
                         "silent");
     // An object that adds no perform routine leaves its outlets silent.
     if (!added)
-        for (t_sample* vec : h->outs)
+        for (t_sample* vec : block.outs)
             dsp_add_zero(vec, static_cast<int>(block.n));
 }
 
@@ -297,7 +308,8 @@ void chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutine64 f, long
 
 bool add_perform32(mxpd_perfroutine f, int n, void** words) {
     if (!g_building32 || !f || n < 0) return false;
-    std::vector<t_int> vec(static_cast<std::size_t>(n));
+    static std::vector<t_int> vec;
+    vec.resize(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < vec.size(); ++i)
         vec[i] = reinterpret_cast<t_int>(words[i]);
     dsp_addv(f, n, vec.data());

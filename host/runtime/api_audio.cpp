@@ -1,5 +1,6 @@
 // The audio library's operations: signal classes, signal inlets and the
 // 32-bit chain's dsp_add.
+#include "host_operations.h"
 #include "runtime.h"
 
 extern "C" {
@@ -26,3 +27,11 @@ void dsp_addv(t_perfroutine f, int n, void** words) {
 }
 
 } // extern "C"
+
+// The audio library hands its operations to the object library as it loads.
+namespace {
+[[maybe_unused]] const bool g_operations_registered = [] {
+    mx::rt::register_audio_operations(mx::rt::audio_operations());
+    return true;
+}();
+} // namespace
