@@ -72,8 +72,8 @@ const MethodEntry* ClassRecord::message_method(t_symbol* selector) const {
     return entry && !entry->host_only() ? entry : nullptr;
 }
 
-std::string define_class(ClassRecord& c, const char* name, method mnew, method mfree, long size,
-                         int first_type, va_list more_types) {
+bool define_class(ClassRecord& c, const char* name, method mnew, method mfree, long size,
+                  int first_type, va_list more_types) {
     c.name = name ? name : "";
     c.mnew = mnew;
     c.mfree = mfree;
@@ -81,31 +81,36 @@ std::string define_class(ClassRecord& c, const char* name, method mnew, method m
         size < static_cast<long>(sizeof(t_object)) ? static_cast<long>(sizeof(t_object)) : size;
     c.new_types = read_type_codes(first_type, more_types);
     if (!mx_typed::valid_type_list(c.new_types) ||
-        (!c.new_types.empty() && c.new_types[0] == A_CANT))
-        return c.name + ": class_new: unsupported argument types";
-    return {};
+        (!c.new_types.empty() && c.new_types[0] == A_CANT)) {
+        report_misuse(c.name + ": class_new: unsupported argument types");
+        return false;
+    }
+    return true;
 }
 
-std::string add_method(ClassRecord* c, method m, const char* name, va_list types) {
-    if (!c || !m || !name)
-        return std::string("class_addmethod: no ") +
-               (!c   ? "class"
-                : !m ? "method"
-                     : "name") +
-               (name ? std::string(" for \"") + name + "\"" : std::string()) + "; nothing added";
+t_max_err add_method(ClassRecord* c, method m, const char* name, va_list types) {
+    if (!c || !m || !name) {
+        const char* missing = !c ? "class" : !m ? "method" : "name";
+        report_misuse(std::string("class_addmethod: no ") + missing +
+                      (name ? std::string(" for \"") + name + "\"" : std::string()) +
+                      "; nothing added");
+        return MAX_ERR_GENERIC;
+    }
     const int first = va_arg(types, int);
     std::vector<int> codes = read_type_codes(first, types);
-    if (!mx_typed::valid_type_list(codes))
-        return c->name + ": class_addmethod \"" + name + "\": unsupported argument types";
+    if (!mx_typed::valid_type_list(codes)) {
+        report_misuse(c->name + ": class_addmethod \"" + name + "\": unsupported argument types");
+        return MAX_ERR_GENERIC;
+    }
     t_symbol* selector = intern(name);
     for (MethodEntry& e : c->methods)
         if (e.selector == selector) {
             e.fn = m;
             e.types = std::move(codes);
-            return {};
+            return MAX_ERR_NONE;
         }
     c->methods.push_back({selector, m, std::move(codes)});
-    return {};
+    return MAX_ERR_NONE;
 }
 
 } // namespace mx::model

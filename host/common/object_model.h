@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -53,14 +54,22 @@ struct ClassRecord {
     const MethodEntry* number_method(bool is_float) const;
 };
 
-// What class_new does to a class: fills it in from the arguments. Returns
-// the console text when the type list is refused, else the empty string.
-std::string define_class(ClassRecord& c, const char* name, method mnew, method mfree, long size,
-                         int first_type, va_list more_types);
+// What class_new does: makes a class of the host's type `C` (a ClassRecord)
+// from the arguments and keeps it in `classes`, which owns every class made.
+// Null, reported, when the type list is refused.
+bool define_class(ClassRecord& c, const char* name, method mnew, method mfree, long size,
+                  int first_type, va_list more_types);
+template <class C>
+C* new_class(std::vector<std::unique_ptr<C>>& classes, const char* name, method mnew, method mfree,
+             long size, int first_type, va_list more_types) {
+    auto c = std::make_unique<C>();
+    if (!define_class(*c, name, mnew, mfree, size, first_type, more_types)) return nullptr;
+    classes.push_back(std::move(c));
+    return classes.back().get();
+}
 
-// What class_addmethod does: binds (or rebinds) `name`. Returns the console
-// text when the call is refused, else the empty string.
-std::string add_method(ClassRecord* c, method m, const char* name, va_list types);
+// What class_addmethod does: binds (or rebinds) `name`; refusals reported.
+t_max_err add_method(ClassRecord* c, method m, const char* name, va_list types);
 
 // Allocates an object's record, zeroed, and the host's bookkeeping for it
 // (`Host`, which has a `record` member), and links the two through the

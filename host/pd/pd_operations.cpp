@@ -22,27 +22,19 @@ extern "C" {
 
 mxpd_class* mxpd_class_new(const char* name, method mnew, method mfree, long size, method, int type,
                            ...) {
-    auto c = std::make_unique<mxpd_class>();
     va_list types;
     va_start(types, type);
-    const std::string refused = mx::model::define_class(*c, name, mnew, mfree, size, type, types);
+    mxpd_class* c = mx::model::new_class(all_classes(), name, mnew, mfree, size, type, types);
     va_end(types);
-    if (!refused.empty()) {
-        pd_error(nullptr, "%s", refused.c_str());
-        return nullptr;
-    }
-    all_classes().push_back(std::move(c));
-    return all_classes().back().get();
+    return c;
 }
 
 t_max_err mxpd_class_addmethod(mxpd_class* c, method m, const char* name, ...) {
     va_list types;
     va_start(types, name);
-    const std::string refused = mx::model::add_method(c, m, name, types);
+    const t_max_err result = mx::model::add_method(c, m, name, types);
     va_end(types);
-    if (refused.empty()) return MAX_ERR_NONE;
-    pd_error(nullptr, "%s", refused.c_str());
-    return MAX_ERR_GENERIC;
+    return result;
 }
 
 // Registering a class in the box name space makes its Pd class.

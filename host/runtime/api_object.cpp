@@ -162,27 +162,19 @@ extern "C" {
 
 t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
                    int type, ...) {
-    auto c = std::make_unique<t_class>();
     va_list types;
     va_start(types, type);
-    const std::string refused = mx::model::define_class(*c, name, mnew, mfree, size, type, types);
+    t_class* c = mx::model::new_class(all_classes(), name, mnew, mfree, size, type, types);
     va_end(types);
-    if (!refused.empty()) {
-        rt::console_post(true, refused);
-        return nullptr;
-    }
-    all_classes().push_back(std::move(c));
-    return all_classes().back().get();
+    return c;
 }
 
 t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
     va_list types;
     va_start(types, name);
-    const std::string refused = mx::model::add_method(c, m, name, types);
+    const t_max_err result = mx::model::add_method(c, m, name, types);
     va_end(types);
-    if (refused.empty()) return MAX_ERR_NONE;
-    rt::console_post(true, refused);
-    return MAX_ERR_GENERIC;
+    return result;
 }
 
 t_max_err class_register(t_symbol* name_space, t_class* c) {

@@ -78,19 +78,20 @@ run() { # PATCH: the milliseconds Pd printed
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-echo "fan: N objects fed by one noise~, one pd dsp 1 (ms)"
-printf "%8s %10s %10s %7s\n" N "duvane~" "rpole~" ratio
-for n in "${sizes[@]}"; do
-  fan_patch "$work/fan-ours.pd" "$n" "duvane~ 1000 0.5"
-  fan_patch "$work/fan-pd.pd" "$n" "rpole~ 0.5"
-  ours=$(run fan-ours.pd) theirs=$(run fan-pd.pd)
-  printf "%8s %10s %10s %7s\n" "$n" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
-done
-echo "grow: N objects added and connected one at a time, DSP on (ms)"
-printf "%8s %10s %10s %7s\n" N "duvane~" "lop~" ratio
-for n in "${sizes[@]:0:2}"; do
-  grow_patch "$work/grow-ours.pd" "$n" "duvane~ 1000 0.5"
-  grow_patch "$work/grow-pd.pd" "$n" "lop~ 1000"
-  ours=$(run grow-ours.pd) theirs=$(run grow-pd.pd)
-  printf "%8s %10s %10s %7s\n" "$n" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
-done
+# compare TITLE MAKE_PATCH OTHER_OBJECT SIZES...: duvane~ against Pd's object.
+compare() {
+  local title=$1 make=$2 other=$3 n ours theirs
+  shift 3
+  echo "$title (ms)"
+  printf "%8s %10s %10s %7s\n" N "duvane~" "${other%% *}" ratio
+  for n in "$@"; do
+    "$make" "$work/ours.pd" "$n" "duvane~ 1000 0.5"
+    "$make" "$work/theirs.pd" "$n" "$other"
+    ours=$(run ours.pd) theirs=$(run theirs.pd)
+    printf "%8s %10s %10s %7s\n" "$n" "$ours" "$theirs" "$(ratio "$ours" "$theirs")"
+  done
+}
+
+compare "fan: N objects fed by one noise~, one pd dsp 1" fan_patch "rpole~ 0.5" "${sizes[@]}"
+compare "grow: N objects added and connected one at a time, DSP on" grow_patch "lop~ 1000" \
+  "${sizes[@]:0:2}"
