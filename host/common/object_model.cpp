@@ -1,6 +1,7 @@
 // The shared object model (object_model.h): classes, their methods and the
 // symbol table.
 #include "object_model.h"
+#include "host_class.h"
 #include "typed_call.h"
 
 #include <memory>
@@ -24,6 +25,12 @@ struct Symbols {
 Symbols& symbols() {
     static Symbols s;
     return s;
+}
+
+// Every class made, for the life of the process (or module).
+std::vector<std::unique_ptr<t_class>>& all_classes() {
+    static std::vector<std::unique_ptr<t_class>> classes;
+    return classes;
 }
 
 } // namespace
@@ -115,9 +122,29 @@ t_max_err add_method(ClassRecord* c, method m, const char* name, va_list types) 
 
 } // namespace mx::model
 
-// ---- the operations on atoms and symbols, the same in every host ----
+// ---- the operations on classes, atoms and symbols, the same in every host ----
 
 extern "C" {
+
+t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
+                   int type, ...) {
+    va_list types;
+    va_start(types, type);
+    auto c = std::make_unique<t_class>();
+    const bool defined = mx::model::define_class(*c, name, mnew, mfree, size, type, types);
+    va_end(types);
+    if (!defined) return nullptr;
+    mx::model::all_classes().push_back(std::move(c));
+    return mx::model::all_classes().back().get();
+}
+
+t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
+    va_list types;
+    va_start(types, name);
+    const t_max_err result = mx::model::add_method(c, m, name, types);
+    va_end(types);
+    return result;
+}
 
 t_symbol* gensym(const char* text) {
     return mx::model::intern(text ? text : "");

@@ -12,7 +12,6 @@
 
 #include <cstdarg>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -54,19 +53,10 @@ struct ClassRecord {
     const MethodEntry* number_method(bool is_float) const;
 };
 
-// What class_new does: makes a class of the host's type `C` (a ClassRecord)
-// from the arguments and keeps it in `classes`, which owns every class made.
-// Null, reported, when the type list is refused.
+// What class_new does to a class: fills it in from the arguments. False,
+// reported, when the type list is refused.
 bool define_class(ClassRecord& c, const char* name, method mnew, method mfree, long size,
                   int first_type, va_list more_types);
-template <class C>
-C* new_class(std::vector<std::unique_ptr<C>>& classes, const char* name, method mnew, method mfree,
-             long size, int first_type, va_list more_types) {
-    auto c = std::make_unique<C>();
-    if (!define_class(*c, name, mnew, mfree, size, first_type, more_types)) return nullptr;
-    classes.push_back(std::move(c));
-    return classes.back().get();
-}
 
 // What class_addmethod does: binds (or rebinds) `name`; refusals reported.
 t_max_err add_method(ClassRecord* c, method m, const char* name, va_list types);

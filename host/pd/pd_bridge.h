@@ -29,6 +29,7 @@
 #pragma once
 
 #include "arguments.h"
+#include "host_class.h"
 #include "max_api.h"
 #include "object_model.h"
 
@@ -48,12 +49,6 @@ extern "C" {
 
 static_assert(std::is_same_v<mxpd_int, t_int>, "a chain word is the same integer in both hosts");
 static_assert(std::is_same_v<mxpd_sample, t_sample>, "Pd's samples are 32-bit floats");
-
-struct mxpd_class : mx::model::ClassRecord {
-    bool main_signal_inlet = false; // Pd's left inlet takes signals
-    bool float_ready = false;       // the Pd class has its float method
-    t_class* pd = nullptr;
-};
 
 namespace mxpd {
 

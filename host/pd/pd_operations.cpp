@@ -1,6 +1,7 @@
 // The host operations of max_api.h as the Pd bridge implements them (under
-// their bridge names, mxpd_class_new and so on). Symbols and the atom
-// operations are the shared object model's (host/common/object_model.cpp).
+// their bridge names, mxpd_class_register and so on). Making classes and
+// methods, symbols and the atom operations are the shared object model's
+// (host/common/object_model.cpp).
 #include "pd_bridge.h"
 
 #include <cstdarg>
@@ -9,33 +10,7 @@
 
 using namespace mxpd;
 
-namespace {
-
-std::vector<std::unique_ptr<mxpd_class>>& all_classes() {
-    static std::vector<std::unique_ptr<mxpd_class>> classes;
-    return classes;
-}
-
-} // namespace
-
 extern "C" {
-
-mxpd_class* mxpd_class_new(const char* name, method mnew, method mfree, long size, method, int type,
-                           ...) {
-    va_list types;
-    va_start(types, type);
-    mxpd_class* c = mx::model::new_class(all_classes(), name, mnew, mfree, size, type, types);
-    va_end(types);
-    return c;
-}
-
-t_max_err mxpd_class_addmethod(mxpd_class* c, method m, const char* name, ...) {
-    va_list types;
-    va_start(types, name);
-    const t_max_err result = mx::model::add_method(c, m, name, types);
-    va_end(types);
-    return result;
-}
 
 // Registering a class in the box name space makes its Pd class.
 t_max_err mxpd_class_register(mxpd_symbol* name_space, mxpd_class* c) {

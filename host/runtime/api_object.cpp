@@ -1,4 +1,6 @@
-// The object library's operations, as externals call them.
+// The object library's operations, as externals call them (those the Pd
+// bridge shares, making classes and methods, symbols and atoms, are in
+// host/common/object_model.cpp).
 #include "object_model.h"
 #include "runtime.h"
 
@@ -9,11 +11,6 @@ using mx::Object;
 namespace rt = mx::rt;
 
 namespace {
-
-std::vector<std::unique_ptr<t_class>>& all_classes() {
-    static std::vector<std::unique_ptr<t_class>> classes;
-    return classes;
-}
 
 // Message cords can form loops. The host stops a runaway cascade instead of
 // overflowing the stack (too deep) or running for ever (too wide: an outlet
@@ -159,23 +156,6 @@ void* make_number_inlet(void* x, short n, rt::InletKind kind) {
 } // namespace
 
 extern "C" {
-
-t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
-                   int type, ...) {
-    va_list types;
-    va_start(types, type);
-    t_class* c = mx::model::new_class(all_classes(), name, mnew, mfree, size, type, types);
-    va_end(types);
-    return c;
-}
-
-t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
-    va_list types;
-    va_start(types, name);
-    const t_max_err result = mx::model::add_method(c, m, name, types);
-    va_end(types);
-    return result;
-}
 
 t_max_err class_register(t_symbol* name_space, t_class* c) {
     if (!c || name_space != gensym("box")) {

@@ -3,6 +3,7 @@
 // audio library and the C++ API; externals never see this header.
 #pragma once
 
+#include "host_class.h"
 #include "max_api.h"
 #include "mx/host.h"
 #include "object_model.h"
@@ -45,7 +46,6 @@ struct Outlet {
 } // namespace mx::rt
 
 // The opaque types of the host interface, as the host defines them.
-struct t_class : mx::rt::Class {};
 struct mx_object_record {};
 
 namespace mx {
