@@ -4,17 +4,16 @@
 // loaded, from two host libraries: the object library (symbols, classes,
 // messages, inlets, outlets, console) and the audio library (signal objects
 // and signal chains).
+//
+// This header is the one list of host operations: each is declared on a line
+// that begins with MX_API or MX_AUDIO_API, and everything that lists them
+// (the builds, their checks, the Pd bridge's renaming) reads them from here
+// through host/list_operations.sh.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
-
-// ---- Pd build (host/pd): names Pd also defines take bridge names ----
-#if defined(MX_PD_BRIDGE)
-#include "mx_pd_names.h"
-#endif
-// ---- end of Pd build ----
 
 // ---- per system ----
 // MX_EXPORT marks a module's entry point. MX_API marks an operation of the

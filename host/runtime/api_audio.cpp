@@ -10,7 +10,7 @@ void class_dspinit(t_class* c) {
 }
 
 void z_dsp_setup(t_pxobject* x, long nsignals) {
-    mx::rt::no_exception_out("z_dsp_setup", [&] { mx::rt::object_dsp_setup(x, nsignals); });
+    mx::model::no_exception_out("z_dsp_setup", [&] { mx::rt::object_dsp_setup(x, nsignals); });
 }
 
 void z_dsp_free(void*) {
@@ -23,7 +23,7 @@ float sys_getsr(void) {
 }
 
 void dsp_addv(t_perfroutine f, int n, void** words) {
-    mx::rt::no_exception_out("dsp_addv", [&] { mx::rt::chain_add32(f, n, words); });
+    mx::model::no_exception_out("dsp_addv", [&] { mx::rt::chain_add32(f, n, words); });
 }
 
 } // extern "C"

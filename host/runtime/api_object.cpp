@@ -1,7 +1,9 @@
-// The object library's operations, as externals call them.
+// The object library's operations, as externals call them (those the Pd
+// bridge shares, making classes and methods, symbols and atoms, are in
+// host/common/object_model.cpp).
+#include "object_model.h"
 #include "operation_boundary.h"
 #include "runtime.h"
-#include "typed_call.h"
 
 #include <cstdlib>
 #include <new>
@@ -10,23 +12,6 @@ using mx::Object;
 namespace rt = mx::rt;
 
 namespace {
-
-// Type-code lists end with 0; a list longer than this lacks its end.
-constexpr int max_type_codes = 16;
-
-std::vector<int> read_type_codes(int first, va_list args) {
-    std::vector<int> codes;
-    for (int code = first; code != A_NOTHING; code = va_arg(args, int)) {
-        codes.push_back(code);
-        if (codes.size() == max_type_codes) break;
-    }
-    return codes;
-}
-
-std::vector<std::unique_ptr<t_class>>& all_classes() {
-    static std::vector<std::unique_ptr<t_class>> classes;
-    return classes;
-}
 
 // Message cords can form loops. The host stops a runaway cascade instead of
 // overflowing the stack (too deep) or running for ever (too wide: an outlet
@@ -107,7 +92,15 @@ void set_atom(mx::Atom& out, const t_atom& a) {
 // that last held the same pointer already holds the same selector.
 void deliver(void* outlet, const char* selector, short argc, const t_atom* argv) {
     auto* out = static_cast<rt::Outlet*>(outlet);
-    if (!out || out->signal) return; // a signal outlet's cords carry vectors, not messages
+    if (!out) {
+        rt::console_post(true, std::string("outlet: no outlet; \"") + selector + "\" not sent");
+        return;
+    }
+    if (out->signal) { // a signal outlet's cords carry vectors, not messages
+        rt::console_error(out->owner, std::string("a signal outlet sends no messages; \"") +
+                                          selector + "\" not sent");
+        return;
+    }
     if (!delivery_allowed(*out)) return;
     g_delivering[g_delivery_depth] = out->owner;
     MessageBuffer& buffer = message_buffer(g_delivery_depth);
@@ -133,6 +126,10 @@ void deliver(void* outlet, const char* selector, short argc, const t_atom* argv)
 }
 
 void* make_outlet(void* x, bool signal) {
+    if (!x) {
+        rt::console_post(true, "outlet_new: no object; no outlet made");
+        return nullptr;
+    }
     Object* obj = mx::object_of(x);
     auto out = std::make_unique<rt::Outlet>();
     out->owner = obj;
@@ -144,183 +141,110 @@ void* make_outlet(void* x, bool signal) {
 }
 
 void* make_number_inlet(void* x, short n, rt::InletKind kind) {
-    if (n < 1) return nullptr;
+    const char* operation = kind == rt::InletKind::Int ? "intin" : "floatin";
+    if (!x) {
+        rt::console_post(true, std::string(operation) + ": no object; no inlet made");
+        return nullptr;
+    }
     Object* obj = mx::object_of(x);
+    if (n < 1) {
+        rt::console_error(obj, std::string(operation) + ": inlet " + std::to_string(n) +
+                                   " cannot be made (numbers start at 1); no inlet made");
+        return nullptr;
+    }
     obj->ensure_inlet(static_cast<std::size_t>(n));
     obj->inlets[static_cast<std::size_t>(n)] = {kind, true};
     return &obj->inlets[static_cast<std::size_t>(n)];
 }
 
-t_class* make_class(const char* name, method mnew, method mfree, long size, int type,
-                    va_list args) {
-    auto c = std::make_unique<t_class>();
-    c->name = name ? name : "";
-    c->mnew = mnew;
-    c->mfree = mfree;
-    c->size =
-        size < static_cast<long>(sizeof(t_object)) ? static_cast<long>(sizeof(t_object)) : size;
-    c->new_types = read_type_codes(type, args);
-    if (!mx_typed::valid_type_list(c->new_types) ||
-        (!c->new_types.empty() && c->new_types[0] == A_CANT)) {
-        rt::console_post(true, c->name + ": class_new: unsupported argument types");
-        return nullptr;
-    }
-    all_classes().push_back(std::move(c));
-    return all_classes().back().get();
-}
-
-t_max_err add_method(t_class* c, method m, const char* name, va_list args) {
-    if (!c || !m || !name) return MAX_ERR_GENERIC;
-    int first = va_arg(args, int);
-    std::vector<int> types = read_type_codes(first, args);
-    if (!mx_typed::valid_type_list(types)) {
-        rt::console_post(true, c->name + ": class_addmethod \"" + name +
-                                   "\": unsupported argument types");
-        return MAX_ERR_GENERIC;
-    }
-    t_symbol* selector = gensym(name);
-    for (auto& [sym, entry] : c->methods)
-        if (sym == selector) {
-            entry = {m, std::move(types)};
-            return MAX_ERR_NONE;
-        }
-    c->methods.emplace_back(selector, rt::MethodEntry{m, std::move(types)});
-    return MAX_ERR_NONE;
-}
-
-void* allocate_object(t_class* c) {
-    if (!c) return nullptr;
-    std::unique_ptr<void, void (*)(void*)> memory(std::calloc(1, static_cast<std::size_t>(c->size)),
-                                                  std::free);
-    if (!memory) return nullptr;
-    auto obj = std::make_unique<Object>();
-    auto* header = static_cast<t_object*>(memory.get());
-    header->o_class = c;
-    header->o_host = obj.get();
-    obj->record = header;
-    obj->cls = c;
-    obj->ensure_inlet(0);
-    obj->inlets[0] = {rt::InletKind::Left, true};
-    rt::note_allocated(obj.get());
-    obj.release(); // the host's bookkeeping owns it now
-    return memory.release();
-}
-
 // The 64-bit chain's "dsp_add64", as externals get it to call directly.
 void dsp_add64_from_external(t_object* chain, t_object* x, t_perfroutine64 f, long flags,
                              void* user) {
-    rt::no_exception_out("dsp_add64", [&] { rt::chain_dsp_add64(chain, x, f, flags, user); });
+    model::no_exception_out("dsp_add64", [&] { rt::chain_dsp_add64(chain, x, f, flags, user); });
 }
 
 } // namespace
 
 extern "C" {
 
-t_symbol* gensym(const char* text) {
-    return rt::no_exception_out("gensym", static_cast<t_symbol*>(nullptr),
-                                [&] { return rt::intern(text ? text : ""); });
-}
-
-t_class* class_new(const char* name, method mnew, method mfree, long size, method /*mmenu*/,
-                   int type, ...) {
-    va_list args;
-    va_start(args, type);
-    t_class* made = rt::no_exception_out("class_new", static_cast<t_class*>(nullptr), [&] {
-        return make_class(name, mnew, mfree, size, type, args);
-    });
-    va_end(args);
-    return made;
-}
-
-t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
-    va_list args;
-    va_start(args, name);
-    const t_max_err result = rt::no_exception_out("class_addmethod", t_max_err{MAX_ERR_GENERIC},
-                                                  [&] { return add_method(c, m, name, args); });
-    va_end(args);
-    return result;
-}
-
 t_max_err class_register(t_symbol* name_space, t_class* c) {
-    if (!c || name_space != gensym("box")) return MAX_ERR_GENERIC;
-    return rt::no_exception_out("class_register", t_max_err{MAX_ERR_GENERIC}, [&] {
+    if (!c || name_space != gensym("box")) {
+        rt::console_post(true, std::string("class_register: ") +
+                                   (!c ? "no class"
+                                       : c->name + " in name space \"" +
+                                             (name_space ? name_space->s_name : "") +
+                                             "\"; only \"box\" is known") +
+                                   "; not registered");
+        return MAX_ERR_GENERIC;
+    }
+    return model::no_exception_out("class_register", t_max_err{MAX_ERR_GENERIC}, [&] {
         rt::register_box_class(c);
         return t_max_err{MAX_ERR_NONE};
     });
 }
 
 void* object_alloc(t_class* c) {
-    return rt::no_exception_out("object_alloc", static_cast<void*>(nullptr),
-                                [&] { return allocate_object(c); });
+    if (!c) {
+        rt::console_post(true, "object_alloc: no class; no object made");
+        return nullptr;
+    }
+    return model::no_exception_out("object_alloc", static_cast<void*>(nullptr), [&]() -> void* {
+        Object* obj = mx::model::allocate_object<Object>(c, c->size);
+        if (!obj) {
+            rt::console_post(true, c->name + ": object_alloc: out of memory; no object made");
+            return nullptr;
+        }
+        obj->cls = c;
+        obj->ensure_inlet(0);
+        obj->inlets[0] = {rt::InletKind::Left, true};
+        rt::note_allocated(obj);
+        return obj->record;
+    });
 }
 
 void object_post(t_object* x, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    rt::no_exception_out("object_post", [&] { rt::console_postv(x, format, args); });
+    model::no_exception_out("object_post", [&] { rt::console_postv(x, format, args); });
     va_end(args);
 }
 
 void* outlet_new(void* x, const char* type) {
-    bool signal = type && std::string(type) == "signal";
-    return rt::no_exception_out("outlet_new", static_cast<void*>(nullptr),
-                                [&] { return make_outlet(x, signal); });
+    const bool signal = type && std::string_view(type) == "signal";
+    return model::no_exception_out("outlet_new", static_cast<void*>(nullptr),
+                                   [&] { return make_outlet(x, signal); });
 }
 
 void* intout(void* x) {
-    return rt::no_exception_out("intout", static_cast<void*>(nullptr),
-                                [&] { return make_outlet(x, false); });
+    return model::no_exception_out("intout", static_cast<void*>(nullptr),
+                                   [&] { return make_outlet(x, false); });
 }
 
 void* outlet_int(void* outlet, t_atom_long n) {
     t_atom a{};
     atom_setlong(&a, n);
-    rt::no_exception_out("outlet_int", [&] { deliver(outlet, "int", 1, &a); });
+    model::no_exception_out("outlet_int", [&] { deliver(outlet, "int", 1, &a); });
     return nullptr;
 }
 
 void* outlet_list(void* outlet, t_symbol* s, short argc, t_atom* argv) {
-    rt::no_exception_out("outlet_list",
-                         [&] { deliver(outlet, s ? s->s_name : "list", argc, argv); });
+    model::no_exception_out("outlet_list",
+                            [&] { deliver(outlet, s ? s->s_name : "list", argc, argv); });
     return nullptr;
 }
 
 void* intin(void* x, short n) {
-    return rt::no_exception_out("intin", static_cast<void*>(nullptr),
-                                [&] { return make_number_inlet(x, n, rt::InletKind::Int); });
+    return model::no_exception_out("intin", static_cast<void*>(nullptr),
+                                   [&] { return make_number_inlet(x, n, rt::InletKind::Int); });
 }
 
 void* floatin(void* x, short n) {
-    return rt::no_exception_out("floatin", static_cast<void*>(nullptr),
-                                [&] { return make_number_inlet(x, n, rt::InletKind::Float); });
+    return model::no_exception_out("floatin", static_cast<void*>(nullptr),
+                                   [&] { return make_number_inlet(x, n, rt::InletKind::Float); });
 }
+
 long proxy_getinlet(t_object* x) {
     return x ? mx::object_of(x)->current_inlet : 0;
-}
-
-t_max_err atom_setlong(t_atom* a, t_atom_long n) {
-    if (!a) return MAX_ERR_GENERIC;
-    a->a_type = A_LONG;
-    a->a_w.w_long = n;
-    return MAX_ERR_NONE;
-}
-
-long atom_gettype(const t_atom* a) {
-    return a ? a->a_type : long{A_NOTHING};
-}
-
-t_atom_long atom_getlong(const t_atom* a) {
-    if (!a) return 0;
-    if (a->a_type == A_LONG) return a->a_w.w_long;
-    if (a->a_type == A_FLOAT) return mx_typed::truncate_to_long(a->a_w.w_float);
-    return 0;
-}
-
-t_atom_float atom_getfloat(const t_atom* a) {
-    if (!a) return 0.0;
-    if (a->a_type == A_FLOAT) return a->a_w.w_float;
-    if (a->a_type == A_LONG) return static_cast<double>(a->a_w.w_long);
-    return 0.0;
 }
 
 method object_method_direct_getmethod(t_object* x, t_symbol* sym) {
@@ -340,7 +264,7 @@ void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* 
                         void*, void*) {
     auto* ob = static_cast<t_object*>(x);
     auto* selector = static_cast<t_symbol*>(sym);
-    rt::no_exception_out("object_method", [&] {
+    model::no_exception_out("object_method", [&] {
         if (rt::is_chain_object(ob) && rt::chain_method(selector)) {
             rt::chain_dsp_add64(ob, static_cast<t_object*>(p1),
                                 reinterpret_cast<t_perfroutine64>(p2),
@@ -354,11 +278,3 @@ void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* 
 }
 
 } // extern "C"
-
-void mx::rt::report_caught(const char* operation, const char* what) noexcept {
-    try {
-        rt::console_post(true, std::string(operation) + ": " + what);
-    } catch (...) {
-        // Nothing more can be said without memory.
-    }
-}

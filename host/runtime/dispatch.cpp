@@ -1,98 +1,51 @@
-// Typed message dispatch: selector lookup, argument conversion as the host
-// converts, and calls through each method's exact function type.
+// Typed message dispatch: the inlet a message arrives at, the method it
+// reaches, and the call through the shared object model's conversions.
+#include "arguments.h"
 #include "runtime.h"
-#include "typed_call.h"
 
-#include <cmath>
-#include <limits>
 #include <span>
 
-namespace mx::rt {
+namespace mx {
+
+// The runtime's atoms take part in the shared conversions (arguments.h).
+static bool atom_is_symbol(const Atom& a) {
+    return a.type == Atom::Type::Symbol;
+}
+static t_atom_long atom_long_value(const Atom& a) {
+    return a.type == Atom::Type::Long ? a.l : mx_typed::truncate_to_long(a.f);
+}
+static double atom_float_value(const Atom& a) {
+    return a.type == Atom::Type::Long ? static_cast<double>(a.l) : a.f;
+}
+static t_symbol* atom_symbol_value(const Atom& a) {
+    return gensym(a.s.c_str());
+}
+static std::string atom_error_text(const Atom& a) {
+    return a.type == Atom::Type::Symbol ? "\"" + a.s + "\"" : a.text();
+}
+static t_atom to_host_atom(const Atom& a) {
+    t_atom t{};
+    if (a.type == Atom::Type::Long) {
+        t.a_type = A_LONG;
+        t.a_w.w_long = a.l;
+    } else if (a.type == Atom::Type::Float) {
+        t.a_type = A_FLOAT;
+        t.a_w.w_float = a.f;
+    } else {
+        t.a_type = A_SYM;
+        t.a_w.w_sym = gensym(a.s.c_str());
+    }
+    return t;
+}
+
+namespace rt {
 namespace {
 
-using mx_typed::Arg;
-using mx_typed::Args;
-using mx_typed::call_typed;
-
-// Converts `atoms` to the type codes. On failure returns false with the reason.
-bool convert_args(const std::vector<int>& types, const std::vector<Atom>& atoms, Args& out,
-                  std::string& why) {
-    out.count = 0;
-    if (types.size() > std::size(out.items)) {
-        why = "too many argument types";
-        return false;
-    }
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        int t = types[i];
-        Arg arg;
-        arg.kind = mx_typed::kind_of(t);
-        if (i >= atoms.size()) {
-            // Missing arguments arrive as 0 (or the empty symbol), as the host fills them.
-            if (arg.kind == Arg::Kind::Symbol) arg.s = gensym("");
-            out.push_back(arg);
-            continue;
-        }
-        const Atom& a = atoms[i];
-        bool number = a.type != Atom::Type::Symbol;
-        if (arg.kind == Arg::Kind::Symbol) {
-            if (number) {
-                why = "argument " + std::to_string(i + 1) + " must be a symbol, got " + a.text();
-                return false;
-            }
-            arg.s = gensym(a.s.c_str());
-        } else if (!number) {
-            why = "argument " + std::to_string(i + 1) + " must be a number, got \"" + a.s + "\"";
-            return false;
-        } else if (arg.kind == Arg::Kind::Long) {
-            arg.l = a.type == Atom::Type::Long ? a.l : mx_typed::truncate_to_long(a.f);
-        } else {
-            arg.f = a.type == Atom::Type::Long ? static_cast<double>(a.l) : a.f;
-        }
-        out.push_back(arg);
-    }
-    return true;
-}
-
-std::vector<t_atom> to_t_atoms(const std::vector<Atom>& atoms) {
-    std::vector<t_atom> out;
-    for (const Atom& a : atoms) {
-        t_atom t{};
-        if (a.type == Atom::Type::Long) {
-            t.a_type = A_LONG;
-            t.a_w.w_long = a.l;
-        } else if (a.type == Atom::Type::Float) {
-            t.a_type = A_FLOAT;
-            t.a_w.w_float = a.f;
-        } else {
-            t.a_type = A_SYM;
-            t.a_w.w_sym = gensym(a.s.c_str());
-        }
-        out.push_back(t);
-    }
-    return out;
-}
-
-bool call_method(Object* obj, t_symbol* selector, const MethodEntry& entry,
-                 const std::vector<Atom>& atoms) {
-    void* x = obj->record;
-    if (!entry.types.empty() && entry.types[0] == A_GIMME) {
-        std::vector<t_atom> argv = to_t_atoms(atoms);
-        reinterpret_cast<void (*)(void*, t_symbol*, long, t_atom*)>(entry.fn)(
-            x, selector, static_cast<long>(argv.size()), argv.data());
-        return true;
-    }
-    Args args;
+bool call_method(Object* obj, const MethodEntry& entry, const std::vector<Atom>& atoms) {
     std::string why;
-    if (!convert_args(entry.types, atoms, args, why)) {
-        std::string text = "\"";
-        text += selector->s_name;
-        text += "\": ";
-        text += why;
-        console_error(obj, text);
-        return false;
-    }
-    call_typed<true, void>(entry.fn, x, args.span());
-    return true;
+    if (model::call_method(entry, obj->record, std::span<const Atom>(atoms), why)) return true;
+    console_error(obj, why);
+    return false;
 }
 
 // A number message for a number inlet ("inN" / "ftN").
@@ -111,7 +64,7 @@ bool dispatch_number_inlet(Object* obj, int inlet, const Message& m) {
         console_error(obj, "no method for \"" + name + "\"");
         return false;
     }
-    return call_method(obj, gensym(name.c_str()), *entry, m.atoms);
+    return call_method(obj, *entry, m.atoms);
 }
 
 } // namespace
@@ -127,39 +80,20 @@ bool dispatch(Object* obj, int inlet, const Message& m) {
         return dispatch_number_inlet(obj, inlet, m);
 
     obj->current_inlet = inlet;
-    t_symbol* selector = gensym(m.selector.c_str());
-    const MethodEntry* entry = obj->cls->find(selector);
-    // A number goes to the other number method when its own is missing.
-    if ((!entry || entry->host_only()) && (m.selector == "int" || m.selector == "float")) {
-        t_symbol* other = gensym(m.selector == "int" ? "float" : "int");
-        if (const MethodEntry* alt = obj->cls->find(other); alt && !alt->host_only()) {
-            entry = alt;
-            selector = other;
-        }
-    }
-    if (!entry || entry->host_only()) {
+    const MethodEntry* entry = obj->cls->message_method(gensym(m.selector.c_str()));
+    if (!entry) {
         console_error(obj, "no method for \"" + m.selector + "\"");
         return false;
     }
-    return call_method(obj, selector, *entry, m.atoms);
+    return call_method(obj, *entry, m.atoms);
 }
 
 bool construct(Class* c, const std::vector<Atom>& args, void** result) {
-    *result = nullptr;
-    if (!c->new_types.empty() && c->new_types[0] == A_GIMME) {
-        std::vector<t_atom> argv = to_t_atoms(args);
-        *result = reinterpret_cast<void* (*)(t_symbol*, long, t_atom*)>(c->mnew)(
-            gensym(c->name.c_str()), static_cast<long>(argv.size()), argv.data());
-        return true;
-    }
-    Args converted;
     std::string why;
-    if (!convert_args(c->new_types, args, converted, why)) {
-        console_post(true, c->name + ": creation " + why);
-        return false;
-    }
-    *result = call_typed<false, void*>(c->mnew, nullptr, converted.span());
-    return true;
+    if (model::construct(*c, std::span<const Atom>(args), result, why)) return true;
+    console_post(true, why);
+    return false;
 }
 
-} // namespace mx::rt
+} // namespace rt
+} // namespace mx

@@ -1,11 +1,12 @@
-// The host's operations by name, as modules that are not linked against the
-// host libraries (macOS bundles loaded here) look them up: the object
-// library's operations and the audio library's.
+// The host operations by name, for a loader that binds a module's imports
+// itself (names without the Mach-O leading underscore; function and data
+// operations alike). Both tables are generated from the host header.
 #pragma once
 
 #include <span>
 
 namespace mx::rt {
+
 struct HostOperation {
     const char* name;
     void* address;

@@ -6,27 +6,10 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <string_view>
 #include <unordered_map>
 
 namespace mx {
 namespace {
-
-// Looks names up by string_view, so a lookup builds no string.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-struct Symbols {
-    std::mutex lock;
-    std::unordered_map<std::string, std::unique_ptr<t_symbol>, NameHash, std::equal_to<>> table;
-    std::vector<std::unique_ptr<std::string>> names;
-};
-Symbols& symbols() {
-    static Symbols s;
-    return s;
-}
 
 // The console keeps only the latest lines, each cut to a length, so a long
 // session that posts without end stays in the same memory; a sink sees every
@@ -84,26 +67,6 @@ void Object::ensure_inlet(std::size_t n) {
 
 namespace rt {
 
-t_symbol* intern(std::string_view name) {
-    auto& s = symbols();
-    std::lock_guard<std::mutex> hold(s.lock);
-    auto found = s.table.find(name);
-    if (found != s.table.end()) return found->second.get();
-    std::string key(name);
-    auto text = std::make_unique<std::string>(key);
-    auto sym = std::make_unique<t_symbol>(t_symbol{text->c_str()});
-    t_symbol* result = sym.get();
-    s.names.push_back(std::move(text));
-    s.table.emplace(std::move(key), std::move(sym));
-    return result;
-}
-
-const MethodEntry* Class::find(t_symbol* selector) const {
-    for (const auto& [sym, entry] : methods)
-        if (sym == selector) return &entry;
-    return nullptr;
-}
-
 void console_post(bool error, std::string text) {
     std::lock_guard<std::mutex> hold(console().lock);
     ConsoleLine line{error, std::move(text)};
@@ -154,7 +117,14 @@ void note_allocated(Object* obj) {
 }
 
 void object_dsp_setup(t_pxobject* x, long nsignals) {
-    if (!x || nsignals < 0) return;
+    if (!x || nsignals < 0) {
+        console_error(
+            x ? object_of(x) : nullptr,
+            "z_dsp_setup: " +
+                (x ? std::to_string(nsignals) + " signal inlets" : std::string("no object")) +
+                "; no signal inlets made");
+        return;
+    }
     Object* obj = object_of(x);
     x->z_in = nsignals;
     obj->signal_inlets = nsignals;
@@ -174,4 +144,10 @@ void free_object(Object* obj) {
 }
 
 } // namespace rt
+
+// The shared object model's refusals go to the console as errors.
+void model::report_misuse(const std::string& text) {
+    rt::console_post(true, text);
+}
+
 } // namespace mx

@@ -3,8 +3,10 @@
 // audio library and the C++ API; externals never see this header.
 #pragma once
 
+#include "host_class.h"
 #include "max_api.h"
 #include "mx/host.h"
+#include "object_model.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -17,25 +19,10 @@
 
 namespace mx::rt {
 
-// One method bound to a selector, with its argument type codes (without the
-// closing 0).
-struct MethodEntry {
-    method fn = nullptr;
-    std::vector<int> types;
-    bool host_only() const { return !types.empty() && types[0] == A_CANT; }
-};
-
-struct Class {
-    std::string name;
-    method mnew = nullptr;
-    method mfree = nullptr;
-    long size = 0;
-    std::vector<int> new_types;
-    std::vector<std::pair<t_symbol*, MethodEntry>> methods; // in the order they were added
-    bool is_signal = false;
-
-    const MethodEntry* find(t_symbol* selector) const;
-};
+// Classes and their methods are the shared object model's.
+using model::ClassRecord;
+using model::MethodEntry;
+using Class = ClassRecord;
 
 enum class InletKind { Left, Signal, Int, Float };
 
@@ -59,7 +46,6 @@ struct Outlet {
 } // namespace mx::rt
 
 // The opaque types of the host interface, as the host defines them.
-struct t_class : mx::rt::Class {};
 struct mx_object_record {};
 
 namespace mx {
@@ -81,7 +67,7 @@ Object* object_of(const void* record);
 namespace rt {
 
 // The one symbol for a name, made on first use; symbols live as long as the process.
-t_symbol* intern(std::string_view name);
+using model::intern;
 
 // Console. Lines are kept in order; the sink, when set, sees each one too.
 void console_post(bool error, std::string text);

@@ -19,11 +19,11 @@ shift
 objdump=$(command -v llvm-objdump-14 || command -v llvm-objdump)
 nm=$(command -v llvm-nm-14 || command -v llvm-nm)
 
-# Operation names by the macro the header declares them with.
-ops_of() { grep -oE "^$1 [^(]*[ *][a-z_0-9]+\(" "$header" | sed -E 's/.*[ *]([a-z_0-9]+)\($/_\1/' | sort -u; }
-object_ops=$(ops_of MX_API)
-audio_ops=$(ops_of MX_AUDIO_API)
-[ -n "$object_ops" ] && [ -n "$audio_ops" ] || { echo "FAIL no operations found in $header"; exit 1; }
+# The operations, as the host header lists them (host/list_operations.sh),
+# with Mach-O's leading underscore.
+ops=$(bash "$(dirname "$0")/../../host/list_operations.sh" "$header") || exit 1
+object_ops=$(awk '$1 == "object" {print "_" $3}' <<<"$ops")
+audio_ops=$(awk '$1 == "audio" {print "_" $3}' <<<"$ops")
 
 plist_value() { # KEY FILE: the string after <key>KEY</key>
   tr -d '\n\t' <"$2" | grep -oE "<key>$1</key> *<string>[^<]*</string>" | sed -E 's/.*<string>(.*)<\/string>/\1/'

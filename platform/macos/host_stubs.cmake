@@ -17,20 +17,11 @@ set(MX_BUNDLE_IDENTIFIER_PREFIX "org.mx-externals" CACHE STRING "Prefix of the b
 add_library(max_api_header INTERFACE)
 target_include_directories(max_api_header INTERFACE ${PROJECT_SOURCE_DIR}/host/include)
 
-# The object operations are the names the host header declares with MX_API.
-file(READ ${PROJECT_SOURCE_DIR}/host/include/max_api.h _mx_header)
-string(REGEX MATCHALL "MX_API[^;(]*[ *]([a-z_0-9]+)\\(" _mx_decls "${_mx_header}")
-set(_mx_object_ops)
-foreach(_d IN LISTS _mx_decls)
-  string(REGEX REPLACE ".*[ *]([a-z_0-9]+)\\($" "\\1" _name "${_d}")
-  list(APPEND _mx_object_ops ${_name})
-endforeach()
-list(LENGTH _mx_object_ops _n)
-if(_n LESS 10)
-  message(FATAL_ERROR "found only ${_n} object operations in max_api.h")
-endif()
+# The object operations, as the host header lists them.
+include(${PROJECT_SOURCE_DIR}/host/operations.cmake)
+mx_host_operations(_mx_operations)
 add_library(maxapi INTERFACE)
-foreach(_name IN LISTS _mx_object_ops)
+foreach(_name IN LISTS _mx_operations_OBJECT)
   target_link_options(maxapi INTERFACE "LINKER:-U,_${_name}")
 endforeach()
 

@@ -15,10 +15,10 @@ programs=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do programs+=("$1"); shift; done
 shift || true
 
-ops_of() { grep -oE "^$1 [^(]*[ *][a-z_0-9]+\(" "$header" | sed -E 's/.*[ *]([a-z_0-9]+)\($/\1/' | sort -u; }
-object_ops=$(ops_of MX_API)
-audio_ops=$(ops_of MX_AUDIO_API)
-[ -n "$object_ops" ] && [ -n "$audio_ops" ] || { echo "FAIL no operations found in $header"; exit 1; }
+# The operations, as the host header lists them (host/list_operations.sh).
+ops=$(bash "$(dirname "$0")/../../host/list_operations.sh" "$header") || exit 1
+object_ops=$(awk '$1 == "object" {print $3}' <<<"$ops")
+audio_ops=$(awk '$1 == "audio" {print $3}' <<<"$ops")
 
 # "DLL symbol" for each imported function.
 imports() {

@@ -1,17 +1,19 @@
 // Host operations are called from externals' code, and no exception may pass
-// through an external: a macOS bundle loaded here carries no unwind tables
-// that Linux's unwinder reads, and no external expects one. So an operation
-// that can fail with an exception (allocation, a tool's callback) runs its
-// body through `no_exception_out`: the exception is posted on the console as
-// an error and the operation returns its failure value.
+// through an external: a macOS bundle loaded by the runtime carries no unwind
+// tables that Linux's unwinder reads, and no external expects one. So an
+// operation that can fail with an exception (allocation, a tool's callback)
+// runs its body through `no_exception_out`: the exception is posted on the
+// host's console as an error and the operation returns its failure value.
+// Both hosts (the runtime and the Pd bridge) use it.
 #pragma once
 
 #include <exception>
 #include <utility>
 
-namespace mx::rt {
+namespace mx::model {
 
-// Posts "<operation>: <what>" as a console error; never throws.
+// Posts "<operation>: <what>" as a console error (through the host's
+// report_misuse); never throws.
 void report_caught(const char* operation, const char* what) noexcept;
 
 template <class R, class Body>
@@ -36,4 +38,4 @@ template <class Body> void no_exception_out(const char* operation, Body&& body) 
     }
 }
 
-} // namespace mx::rt
+} // namespace mx::model
