@@ -160,7 +160,8 @@ void* make_number_inlet(void* x, short n, rt::InletKind kind) {
 // The 64-bit chain's "dsp_add64", as externals get it to call directly.
 void dsp_add64_from_external(t_object* chain, t_object* x, t_perfroutine64 f, long flags,
                              void* user) {
-    model::no_exception_out("dsp_add64", [&] { rt::chain_dsp_add64(chain, x, f, flags, user); });
+    mx::model::no_exception_out("dsp_add64",
+                                [&] { rt::chain_dsp_add64(chain, x, f, flags, user); });
 }
 
 } // namespace
@@ -177,7 +178,7 @@ t_max_err class_register(t_symbol* name_space, t_class* c) {
                                    "; not registered");
         return MAX_ERR_GENERIC;
     }
-    return model::no_exception_out("class_register", t_max_err{MAX_ERR_GENERIC}, [&] {
+    return mx::model::no_exception_out("class_register", t_max_err{MAX_ERR_GENERIC}, [&] {
         rt::register_box_class(c);
         return t_max_err{MAX_ERR_NONE};
     });
@@ -188,7 +189,7 @@ void* object_alloc(t_class* c) {
         rt::console_post(true, "object_alloc: no class; no object made");
         return nullptr;
     }
-    return model::no_exception_out("object_alloc", static_cast<void*>(nullptr), [&]() -> void* {
+    return mx::model::no_exception_out("object_alloc", static_cast<void*>(nullptr), [&]() -> void* {
         Object* obj = mx::model::allocate_object<Object>(c, c->size);
         if (!obj) {
             rt::console_post(true, c->name + ": object_alloc: out of memory; no object made");
@@ -205,42 +206,43 @@ void* object_alloc(t_class* c) {
 void object_post(t_object* x, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    model::no_exception_out("object_post", [&] { rt::console_postv(x, format, args); });
+    mx::model::no_exception_out("object_post", [&] { rt::console_postv(x, format, args); });
     va_end(args);
 }
 
 void* outlet_new(void* x, const char* type) {
     const bool signal = type && std::string_view(type) == "signal";
-    return model::no_exception_out("outlet_new", static_cast<void*>(nullptr),
-                                   [&] { return make_outlet(x, signal); });
+    return mx::model::no_exception_out("outlet_new", static_cast<void*>(nullptr),
+                                       [&] { return make_outlet(x, signal); });
 }
 
 void* intout(void* x) {
-    return model::no_exception_out("intout", static_cast<void*>(nullptr),
-                                   [&] { return make_outlet(x, false); });
+    return mx::model::no_exception_out("intout", static_cast<void*>(nullptr),
+                                       [&] { return make_outlet(x, false); });
 }
 
 void* outlet_int(void* outlet, t_atom_long n) {
     t_atom a{};
     atom_setlong(&a, n);
-    model::no_exception_out("outlet_int", [&] { deliver(outlet, "int", 1, &a); });
+    mx::model::no_exception_out("outlet_int", [&] { deliver(outlet, "int", 1, &a); });
     return nullptr;
 }
 
 void* outlet_list(void* outlet, t_symbol* s, short argc, t_atom* argv) {
-    model::no_exception_out("outlet_list",
-                            [&] { deliver(outlet, s ? s->s_name : "list", argc, argv); });
+    mx::model::no_exception_out("outlet_list",
+                                [&] { deliver(outlet, s ? s->s_name : "list", argc, argv); });
     return nullptr;
 }
 
 void* intin(void* x, short n) {
-    return model::no_exception_out("intin", static_cast<void*>(nullptr),
-                                   [&] { return make_number_inlet(x, n, rt::InletKind::Int); });
+    return mx::model::no_exception_out("intin", static_cast<void*>(nullptr),
+                                       [&] { return make_number_inlet(x, n, rt::InletKind::Int); });
 }
 
 void* floatin(void* x, short n) {
-    return model::no_exception_out("floatin", static_cast<void*>(nullptr),
-                                   [&] { return make_number_inlet(x, n, rt::InletKind::Float); });
+    return mx::model::no_exception_out("floatin", static_cast<void*>(nullptr), [&] {
+        return make_number_inlet(x, n, rt::InletKind::Float);
+    });
 }
 
 long proxy_getinlet(t_object* x) {
@@ -264,7 +266,7 @@ void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* 
                         void*, void*) {
     auto* ob = static_cast<t_object*>(x);
     auto* selector = static_cast<t_symbol*>(sym);
-    model::no_exception_out("object_method", [&] {
+    mx::model::no_exception_out("object_method", [&] {
         if (rt::is_chain_object(ob) && rt::chain_method(selector)) {
             rt::chain_dsp_add64(ob, static_cast<t_object*>(p1),
                                 reinterpret_cast<t_perfroutine64>(p2),
