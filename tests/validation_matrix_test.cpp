@@ -23,6 +23,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,11 +33,24 @@ namespace {
 struct ModuleKind {
     const char* name;
     const char* folder;
+    // The classes this kind is delivered for, as ",class,class,"; null: all.
+    const char* classes;
+    bool has(std::string_view box) const {
+        const std::string_view cls = box.substr(0, box.find(' '));
+        return !classes || std::string_view(classes).find("," + std::string(cls) + ",") !=
+                               std::string_view::npos;
+    }
 };
 
-// Every kind of module the host loads, each from its own folder.
+// Every kind of module the host loads, each from its own folder. The build
+// makes this test once per kind: the Linux modules, and (where the host loads
+// them) the macOS bundles, which exist for the classes delivered for macOS.
 const ModuleKind module_kinds[] = {
-    {"native", MX_MODULE_DIR},
+#if defined(MX_MATRIX_BUNDLE_CLASSES)
+    {"macos_bundle", MX_TEST_BUNDLE_DIR, MX_MATRIX_BUNDLE_CLASSES},
+#else
+    {"native", MX_MODULE_DIR, nullptr},
+#endif
 };
 
 const double sample_rates[] = {8000.0, 22050.0, 44100.0, 96000.0, 192000.0};
@@ -425,7 +439,7 @@ std::vector<MatrixCase> signal_cases() {
     std::vector<MatrixCase> cases;
     for (const ModuleKind& kind : module_kinds)
         for (const SignalObject& o : signal_objects)
-            cases.push_back({kind, o});
+            if (kind.has(o.box)) cases.push_back({kind, o});
     return cases;
 }
 
