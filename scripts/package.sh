@@ -68,6 +68,7 @@ cp "$root/platform/package/host-formats.md" "$dist/host-formats/README.md"
 # The reference pages; the examples' pictures are the ones just rendered.
 mkdir -p "$dist/reference"
 cp -R "$root"/docs/reference/. "$dist/reference/"
+mkdir -p "$dist/reference/images/examples"
 cp "$dist"/runner/examples/*.png "$dist/reference/images/examples/"
 
 cp "$root/platform/package/README.md" "$dist/README.md"

@@ -32,8 +32,7 @@ class WavFile final : public RecordingFile {
         SF_INFO info{};
         info.samplerate = static_cast<int>(std::clamp(std::lround(sample_rate), 1L, long{INT_MAX}));
         info.channels = 1;
-        // The extensible header: readers such as sox expect it for float data.
-        info.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         file_ = sf_open(path.c_str(), SFM_WRITE, &info);
         if (!file_) throw RecordingError("cannot write " + path + ": " + sf_strerror(nullptr));
         // Rewrites the header after each write: the file stays readable even
