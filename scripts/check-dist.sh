@@ -31,6 +31,7 @@ clean_env=(env -i PATH=/usr/bin:/bin)
 runner=$pkg/runner
 for example in "$runner"/examples/*.mxs; do
   name=$(basename "$example" .mxs)
+  before=$status
   out=$work/out-$name
   mkdir "$out"
   if ! (cd "$pkg" && "${clean_env[@]}" LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld-$name" \
@@ -41,7 +42,7 @@ for example in "$runner"/examples/*.mxs; do
   cmp -s "$out/$name.log" "$runner/examples/$name.log" ||
     fail "runner: $name.mxs printed other output than the packaged $name.log"
   # Every host library and module loaded came from the unpacked folder.
-  loaded=$(cat "$work/ld-$name".* | sed -n 's/.*file=\([^ ]*\) \[0\];  generating link map.*/\1/p' |
+  loaded=$(cat "$work/ld-$name".* | sed -n 's/.*calling init: \(.*\)$/\1/p' |
            grep -E 'libmaxapi|libmaxaudio|/externals/' | sort -u)
   [ -n "$loaded" ] || fail "runner: $name.mxs: no host library was reported loaded"
   while IFS= read -r file; do
@@ -51,7 +52,7 @@ for example in "$runner"/examples/*.mxs; do
       *) fail "runner: $name.mxs loaded $file, outside the unpacked package" ;;
     esac
   done <<<"$loaded"
-  echo "runner: $name.mxs ran from the unpacked package"
+  [ $status = "$before" ] && echo "runner: $name.mxs ran from the unpacked package"
 done
 # The run path is relative, never a folder of this machine.
 runpath=$(readelf -d "$runner/bin/mxhost" | sed -n 's/.*R\(UN\)\?PATH.*\[\(.*\)\]/\2/p')

@@ -25,7 +25,8 @@ out=$(cd "$out" && pwd)
 
 # plot_against_time TEXT TITLE PNG: the samples of a text recording (one a
 # line) against their sample number; below, the same from -1.1 to 0.1, where
-# the levels near zero (-1, -0.1, 0) can be told apart.
+# the levels near zero can be told apart, with a dot on every sample between
+# -1 and 0 (selkin~'s end marker, -0.1, is one sample long).
 plot_against_time() {
   gnuplot <<EOF
 set terminal pngcairo size 1000,600
@@ -37,7 +38,9 @@ set grid
 plot "$1" using 0:1 with steps notitle
 set yrange [-1.1:0.1]
 set ylabel "output (-1.1 to 0.1)"
-plot "$1" using 0:1 with steps notitle
+plot "$1" using 0:1 with steps notitle, \\
+     "$1" using 0:((\$1 > -1 && \$1 < 0) ? \$1 : NaN) with points pt 7 ps 1.2 \\
+     title "samples between -1 and 0"
 unset multiplot
 EOF
 }
