@@ -28,18 +28,19 @@ out=$(cd "$out" && pwd)
 # the levels near zero can be told apart, with a dot on every sample between
 # -1 and 0 (selkin~'s end marker, -0.1, is one sample long).
 plot_against_time() {
-  gnuplot <<EOF
+  # The names reach gnuplot as its script's arguments, never as script text.
+  gnuplot -c /dev/stdin "$1" "$2" "$3" <<'EOF'
 set terminal pngcairo size 1000,600
-set output "$3"
-set multiplot layout 2,1 title "$2"
+set output ARG3
+set multiplot layout 2,1 title ARG2 noenhanced
 set xlabel "sample"
 set ylabel "output"
 set grid
-plot "$1" using 0:1 with steps notitle
+plot ARG1 using 0:1 with steps notitle
 set yrange [-1.1:0.1]
 set ylabel "output (-1.1 to 0.1)"
-plot "$1" using 0:1 with steps notitle, \\
-     "$1" using 0:((\$1 > -1 && \$1 < 0) ? \$1 : NaN) with points pt 7 ps 1.2 \\
+plot ARG1 using 0:1 with steps notitle, \
+     ARG1 using 0:(($1 > -1 && $1 < 0) ? $1 : NaN) with points pt 7 ps 1.2 \
      title "samples between -1 and 0"
 unset multiplot
 EOF
