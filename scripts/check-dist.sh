@@ -15,7 +15,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(cd "${1:-$root/dist}" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/mx-dist.XXXXXX")
+work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/mx-dist.XXXXXX")")
 trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL $*"; status=1; }
