@@ -45,7 +45,7 @@ TEST(DuvaneWorkedExample, ReferencePageTableAgrees) {
         ASSERT_TRUE(std::regex_search(page, m, line)) << "no table row for mode " << row.mode;
         const std::vector<double> got = numbers_in(m[1].str());
         ASSERT_EQ(got.size(), 4u) << m[1].str();
-        for (int k = 0; k < 4; ++k)
+        for (std::size_t k = 0; k < 4; ++k)
             EXPECT_EQ(got[k], row.out[k]) << "mode " << row.mode << " sample " << k;
     }
 }
