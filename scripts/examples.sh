@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The main job: builds the runner and the modules, renders every example
 # patch in examples/ with mxhost into an output folder (default: out/), makes
-# a spectrogram PNG for each recorded WAV file, and prints where everything is.
+# a picture for each recorded WAV file, and prints where everything is: a
+# spectrogram (sox), or, for a WAV also recorded as text under the same name
+# (a control signal such as selkin~'s counter, which a spectrogram cannot
+# show), a plot of the samples against time (gnuplot).
 #   scripts/examples.sh [OUTDIR]
 # An example whose external is not built is skipped with a note.
 set -euo pipefail
@@ -19,6 +22,29 @@ modules=$build/externals
 builtins=" sig~ sine~ noise~ ramp~ wav~ "
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+
+# plot_against_time TEXT TITLE PNG: the samples of a text recording (one a
+# line) against their sample number; below, the same from -1.1 to 0.1, where
+# the levels near zero can be told apart, with a dot on every sample between
+# -1 and 0 (selkin~'s end marker, -0.1, is one sample long).
+plot_against_time() {
+  # The names reach gnuplot as its script's arguments, never as script text.
+  gnuplot -c /dev/stdin "$1" "$2" "$3" <<'EOF'
+set terminal pngcairo size 1000,600
+set output ARG3
+set multiplot layout 2,1 title ARG2 noenhanced
+set xlabel "sample"
+set ylabel "output"
+set grid
+plot ARG1 using 0:1 with steps notitle
+set yrange [-1.1:0.1]
+set ylabel "output (-1.1 to 0.1)"
+plot ARG1 using 0:1 with steps notitle, \
+     ARG1 using 0:(($1 > -1 && $1 < 0) ? $1 : NaN) with points pt 7 ps 1.2 \
+     title "samples between -1 and 0"
+unset multiplot
+EOF
+}
 
 status=0
 for script in "$root"/examples/*.mxs; do
@@ -40,16 +66,22 @@ for script in "$root"/examples/*.mxs; do
     continue
   fi
   echo "$name: $out/$name.log (printed output)"
+  recordings=$("$mxhost" --list-recordings "$script")
   while IFS= read -r file; do
     case "${file,,}" in
       *.wav)
         png="${file%.*}.png"
-        sox "$out/$file" -n spectrogram -t "$name: $file" -o "$out/$png" 2>/dev/null
-        echo "$name: $out/$file and $out/$png (spectrogram)"
+        if grep -Fxq "${file%.*}.txt" <<<"$recordings"; then
+          plot_against_time "$out/${file%.*}.txt" "$name: ${file%.*}.txt" "$out/$png"
+          echo "$name: $out/$file and $out/$png (plot against time)"
+        else
+          sox "$out/$file" -n spectrogram -t "$name: $file" -o "$out/$png" 2>/dev/null
+          echo "$name: $out/$file and $out/$png (spectrogram)"
+        fi
         ;;
       *.txt) echo "$name: $out/$file (samples, one a line)" ;;
     esac
-  done < <("$mxhost" --list-recordings "$script")
+  done <<<"$recordings"
   sed "s/^mxhost: /$name: /" "$out/$name.err"
   rm -f "$out/$name.err"
 done

@@ -4,6 +4,8 @@
 # mx-meta.pd, README.txt), and its deken archive beside it. Try it in place:
 #   pd -path build/pd-lib
 # then [declare -path mx] or [mx/duvane~] in a patch. Extra arguments go to cmake.
+# The default build (scripts/build.sh) makes the same library along with
+# everything else; this builds that one target, with MX_PD turned on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

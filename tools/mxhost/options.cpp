@@ -1,5 +1,8 @@
 #include "options.h"
 
+#include "program_folder.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -227,8 +230,13 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
     o.search_path = p.extra_dirs;
     for (auto& dir : split_path(std::getenv("MXHOST_PATH")))
         o.search_path.push_back(dir);
-    for (auto& dir : mx::default_search_path())
-        o.search_path.push_back(dir);
+    // The externals that came with the runner, then the build's own folder
+    // (the same folder when the runner runs from the build).
+    std::vector<std::string> defaults = mx::default_search_path();
+    if (auto beside = modules_beside_program()) defaults.insert(defaults.begin(), *beside);
+    for (auto& dir : defaults)
+        if (std::find(o.search_path.begin(), o.search_path.end(), dir) == o.search_path.end())
+            o.search_path.push_back(dir);
     return o;
 }
 

@@ -12,7 +12,7 @@ namespace mxhost {
 struct Options {
     mx::ChainConfig chain;                // 64-bit chain, 44100 Hz, 64 samples by default
     std::string out_dir = ".";            // where relative recording files go
-    std::vector<std::string> search_path; // -p dirs, then MXHOST_PATH, then the build's folder
+    std::vector<std::string> search_path; // -p, MXHOST_PATH, externals/ beside bin/, the build's
     std::string script;                   // a file, or "-" for standard input
     bool stats = false;                   // report the rendering speed at the end
     bool check_only = false;              // make objects and cords, nothing more
