@@ -134,10 +134,15 @@ bool call_method(const MethodEntry& entry, void* record, std::span<const A> atom
 
 // Calls a class's constructor with the creation arguments; the record it
 // returns (null when it made none) goes to `result`. False, with the console
-// text, when an argument cannot convert (the constructor is not called).
+// text, when the class has no constructor or an argument cannot convert (the
+// constructor is not called).
 template <class A>
 bool construct(const ClassRecord& c, std::span<const A> atoms, void** result, std::string& why) {
     *result = nullptr;
+    if (!c.mnew) {
+        why = c.name + ": the class has no constructor; no object made";
+        return false;
+    }
     if (!c.new_types.empty() && c.new_types[0] == A_GIMME) {
         GimmeAtoms argv(atoms);
         *result = reinterpret_cast<void* (*)(t_symbol*, long, t_atom*)>(c.mnew)(

@@ -52,4 +52,22 @@ TEST(Misuse, RefusedCallsPostAConsoleError) {
     }
 }
 
+// A class registered without a constructor makes no object: the box fails
+// with the reason instead of calling through a null pointer.
+TEST(Misuse, ClassWithoutConstructorMakesNoObject) {
+    t_class* c =
+        class_new("mxnoconstructor", nullptr, nullptr, sizeof(t_object), nullptr, A_NOTHING);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(class_register(gensym("box"), c), MAX_ERR_NONE);
+    mx::Patch patch{test_search_path()};
+    mx::console_clear();
+    EXPECT_THROW(patch.create("mxnoconstructor"), mx::HostError);
+    const auto lines = mx::console_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].error);
+    EXPECT_NE(lines[0].text.find("mxnoconstructor: the class has no constructor"),
+              std::string::npos)
+        << lines[0].text;
+}
+
 } // namespace
