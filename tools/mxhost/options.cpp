@@ -74,13 +74,13 @@ struct Parsed {
 // One command-line option: its name, whether it takes a value ("--name
 // value" or "--name=value"), and what it does; `apply` returns an error text,
 // empty when the option is fine.
-struct OptionSpec {
+struct Option {
     const char* name;
     bool takes_value;
     std::string (*apply)(Parsed& p, const std::string& value);
 };
 
-const OptionSpec option_specs[] = {
+const Option options_known[] = {
     {"-h", false,
      [](Parsed& p, const std::string&) {
          p.help = true;
@@ -166,19 +166,19 @@ const OptionSpec option_specs[] = {
 
 // The option `arg` names, and where its value is: after "=" in `arg` itself
 // (`inline_value` set), or in the next argument. Null for no known option.
-const OptionSpec* find_option(const std::string& arg, std::string& inline_value,
-                              bool& has_inline_value) {
-    for (const OptionSpec& spec : option_specs) {
-        const std::size_t len = std::strlen(spec.name);
-        if (arg.compare(0, len, spec.name) != 0) continue;
+const Option* find_option(const std::string& arg, std::string& inline_value,
+                          bool& has_inline_value) {
+    for (const Option& option : options_known) {
+        const std::size_t len = std::strlen(option.name);
+        if (arg.compare(0, len, option.name) != 0) continue;
         if (arg.size() == len) {
             has_inline_value = false;
-            return &spec;
+            return &option;
         }
-        if (spec.takes_value && arg[len] == '=') {
+        if (option.takes_value && arg[len] == '=') {
             inline_value = arg.substr(len + 1);
             has_inline_value = true;
-            return &spec;
+            return &option;
         }
     }
     return nullptr;
@@ -194,15 +194,15 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
         const std::string arg = argv[i];
         std::string value;
         bool has_inline_value = false;
-        if (const OptionSpec* spec = find_option(arg, value, has_inline_value)) {
-            if (spec->takes_value && !has_inline_value) {
+        if (const Option* option = find_option(arg, value, has_inline_value)) {
+            if (option->takes_value && !has_inline_value) {
                 if (i + 1 >= argc) {
                     error = arg + " needs a value";
                     return std::nullopt;
                 }
                 value = argv[++i];
             }
-            error = spec->apply(p, value);
+            error = option->apply(p, value);
             if (p.help) {
                 error.clear();
                 return std::nullopt;

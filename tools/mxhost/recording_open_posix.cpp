@@ -62,12 +62,14 @@ bool lies_inside(int folder, const struct stat& base) {
     return false;
 }
 
-std::string kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
+// Why an existing `part` of this kind takes no recording.
+std::string not_a_regular_file(const std::string& part, mode_t mode) {
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a named pipe"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "not a regular file";
+    return "\"" + part + "\" is " + kind + ", not a regular file";
 }
 
 // Why a part of the name could not be made or opened.
@@ -134,9 +136,7 @@ OutputFile open_output_file(const std::string& folder, const std::string& name) 
     struct stat st {};
     if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) throw cannot_record(name, why_not(leaf, ELOOP));
-        if (!S_ISREG(st.st_mode))
-            throw cannot_record(name, "\"" + leaf + "\" is " + kind_of(st.st_mode) +
-                                          ", not a regular file");
+        if (!S_ISREG(st.st_mode)) throw cannot_record(name, not_a_regular_file(leaf, st.st_mode));
     } else if (errno != ENOENT) {
         throw cannot_record(name, why_not(leaf, errno));
     }
@@ -147,9 +147,7 @@ OutputFile open_output_file(const std::string& folder, const std::string& name) 
                              O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (file.get() < 0) throw cannot_record(name, why_not(leaf, errno));
     if (::fstat(file.get(), &st) != 0) throw cannot_record(name, why_not(leaf, errno));
-    if (!S_ISREG(st.st_mode))
-        throw cannot_record(name,
-                            "\"" + leaf + "\" is " + kind_of(st.st_mode) + ", not a regular file");
+    if (!S_ISREG(st.st_mode)) throw cannot_record(name, not_a_regular_file(leaf, st.st_mode));
     int flags = ::fcntl(file.get(), F_GETFL);
     if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
 
