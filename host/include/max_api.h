@@ -76,12 +76,12 @@ struct t_symbol {
 };
 
 struct t_class;          // opaque: made by class_new
-struct mx_object_record; // opaque: the host's bookkeeping for one object
+struct mx_host_object; // opaque: the host's bookkeeping for one object
 
 // The plain object header: first member of every object record.
 struct t_object {
     t_class* o_class;
-    mx_object_record* o_host;
+    mx_host_object* o_host;
 };
 
 // The signal-object header: first member of every signal object's record.

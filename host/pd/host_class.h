@@ -8,7 +8,7 @@
 
 struct _class; // Pd's class (Pd's t_class)
 
-struct t_class : mx::model::ClassRecord {
+struct t_class : mx::model::Class {
     bool main_signal_inlet = false; // Pd's left inlet takes signals
     bool float_ready = false;       // the Pd class has its float method
     _class* pd = nullptr;

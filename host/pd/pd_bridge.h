@@ -1,7 +1,7 @@
 // The Pd bridge: the host operations of max_api.h implemented on Pd's API, so
 // that an external runs unchanged inside Pure Data. Each external's Pd module
 // links its own copy. The object model (classes, method lookup, argument
-// conversion, allocation) is the host layer's shared one (host/common); the
+// conversion, allocation) is the host layer's shared one (host/model); the
 // bridge keeps what is Pd's:
 //   pd_objects.cpp     Pd classes and objects, inlets, outlets, messages
 //   pd_signals.cpp     the signal chain: "dsp" on Pd's signal vectors
@@ -9,7 +9,7 @@
 //
 // How the host's model maps onto Pd:
 // - An object is a Pd object (Box) holding a pointer to the host's
-//   bookkeeping (mx_object_record), which owns the external's record.
+//   bookkeeping (mx_host_object), which owns the external's record.
 // - Inlets and outlets are collected while the constructor runs and made in
 //   Pd afterwards: Pd places them in creation order, the host by inlet number
 //   and with each new outlet left of the earlier ones.
@@ -62,7 +62,7 @@ struct OutletRecord {
 // A Pd object that receives the messages of one number inlet.
 struct Proxy {
     t_pd pd;
-    mx_object_record* host;
+    mx_host_object* host;
     long inlet;
 };
 
@@ -70,7 +70,7 @@ struct Proxy {
 struct Box {
     t_object ob;
     t_float main_signal_value; // Pd's value of an unconnected left signal inlet: stays 0
-    mx_object_record* host;
+    mx_host_object* host;
 };
 
 struct Step64 {
@@ -88,7 +88,7 @@ struct ValueInlet {
 
 } // namespace mxpd
 
-struct mx_object_record {
+struct mx_host_object {
     mxpd::Box* box = nullptr;
     mxpd_class* cls = nullptr;
     mxpd_object* record = nullptr;
@@ -121,18 +121,18 @@ using mx::model::MethodEntry;
 
 // ---- objects and messages (pd_objects.cpp) ----
 
-mx_object_record* host_of(const void* record);
-void report_error(const mx_object_record* h, const std::string& text);
+mx_host_object* host_of(const void* record);
+void report_error(const mx_host_object* h, const std::string& text);
 
 // Registers the class under its name and makes its Pd class.
 bool make_pd_class(mxpd_class* c);
 mxpd_class* find_class(const char* name);
 // Allocates an object of the class in Pd; the constructor's object_alloc.
-mx_object_record* allocate(mxpd_class* c);
+mx_host_object* allocate(mxpd_class* c);
 
 // Calls a method with the atoms (host atoms or Pd's); false, with a console
 // line, when they do not convert.
-bool call_method(mx_object_record* h, const MethodEntry& entry, std::span<const mxpd_atom> atoms);
+bool call_method(mx_host_object* h, const MethodEntry& entry, std::span<const mxpd_atom> atoms);
 
 OutletRecord* make_outlet(void* x, bool signal);
 void* make_number_inlet(void* x, short n, InletKind kind);
@@ -141,7 +141,7 @@ void* make_number_inlet(void* x, short n, InletKind kind);
 
 // The chain object handed to "dsp64", and its one method.
 bool is_chain(const mxpd_object* x);
-void init_chain(mx_object_record* h);
+void init_chain(mx_host_object* h);
 void chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutine64 f, long flags, void* user);
 // What dsp_add does while an object's "dsp" method runs.
 bool add_perform32(mxpd_perfroutine f, int n, void** words);

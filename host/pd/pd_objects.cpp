@@ -53,14 +53,14 @@ std::map<std::string, mxpd_class*>& box_classes() {
 t_class* g_proxy_class = nullptr;
 
 // The object whose constructor is running, set by object_alloc.
-mx_object_record* g_last_allocated = nullptr;
+mx_host_object* g_last_allocated = nullptr;
 
-const char* class_name(const mx_object_record* h) {
+const char* class_name(const mx_host_object* h) {
     return h && h->cls ? h->cls->name.c_str() : "?";
 }
 
 template <class A>
-bool call_with(mx_object_record* h, const MethodEntry& entry, std::span<const A> atoms) {
+bool call_with(mx_host_object* h, const MethodEntry& entry, std::span<const A> atoms) {
     std::string why;
     if (mx::model::call_method(entry, h->record, atoms, why)) return true;
     report_error(h, why);
@@ -69,7 +69,7 @@ bool call_with(mx_object_record* h, const MethodEntry& entry, std::span<const A>
 
 // A message at the left inlet (or at a signal inlet, which Pd lets through
 // only as a number).
-void dispatch(mx_object_record* h, long inlet, t_symbol* selector, std::span<const t_atom> atoms) {
+void dispatch(mx_host_object* h, long inlet, t_symbol* selector, std::span<const t_atom> atoms) {
     if (!h || !h->constructed) return;
     h->current_inlet = inlet;
     const MethodEntry* entry = h->cls->message_method(mxpd_gensym(selector->s_name));
@@ -81,7 +81,7 @@ void dispatch(mx_object_record* h, long inlet, t_symbol* selector, std::span<con
 }
 
 // A number at an intin/floatin inlet: "inN" or "ftN".
-void dispatch_number_inlet(mx_object_record* h, long inlet, t_float value) {
+void dispatch_number_inlet(mx_host_object* h, long inlet, t_float value) {
     if (!h || !h->constructed) return;
     const InletKind kind = h->inlets[static_cast<std::size_t>(inlet)];
     if (kind != InletKind::Int && kind != InletKind::Float) {
@@ -170,7 +170,7 @@ void make_proxy_class() {
 
 // ---- construction ----
 
-void release(mx_object_record* h) {
+void release(mx_host_object* h) {
     for (Proxy* p : h->proxies)
         pd_free(&p->pd);
     std::free(h->record);
@@ -178,7 +178,7 @@ void release(mx_object_record* h) {
 }
 
 // Makes the Pd inlets and outlets the constructor asked for.
-void finish_construction(mx_object_record* h) {
+void finish_construction(mx_host_object* h) {
     mxpd_class* c = h->cls;
     Box* b = h->box;
     if (!c->float_ready) {
@@ -229,7 +229,7 @@ void* box_new(t_symbol* s, int argc, t_atom* argv) {
         pd_error(nullptr, "%s", why.c_str());
         return nullptr;
     }
-    mx_object_record* h = g_last_allocated;
+    mx_host_object* h = g_last_allocated;
     g_last_allocated = nullptr;
     if (!record || !h || h->record != record) {
         if (h) pd_free(&h->box->ob.ob_pd);
@@ -244,7 +244,7 @@ void* box_new(t_symbol* s, int argc, t_atom* argv) {
 }
 
 void box_free(Box* b) {
-    mx_object_record* h = b->host;
+    mx_host_object* h = b->host;
     if (!h) return;
     if (h->constructed && h->cls->mfree)
         reinterpret_cast<void (*)(void*)>(h->cls->mfree)(h->record);
@@ -254,15 +254,15 @@ void box_free(Box* b) {
 
 } // namespace
 
-mx_object_record* host_of(const void* record) {
+mx_host_object* host_of(const void* record) {
     return record ? static_cast<const mxpd_object*>(record)->o_host : nullptr;
 }
 
-void report_error(const mx_object_record* h, const std::string& text) {
+void report_error(const mx_host_object* h, const std::string& text) {
     pd_error(h ? static_cast<const void*>(h->box) : nullptr, "%s: %s", class_name(h), text.c_str());
 }
 
-bool call_method(mx_object_record* h, const MethodEntry& entry, std::span<const mxpd_atom> atoms) {
+bool call_method(mx_host_object* h, const MethodEntry& entry, std::span<const mxpd_atom> atoms) {
     return call_with(h, entry, atoms);
 }
 
@@ -289,8 +289,8 @@ bool make_pd_class(mxpd_class* c) {
     return true;
 }
 
-mx_object_record* allocate(mxpd_class* c) {
-    mx_object_record* h = mx::model::allocate_object<mx_object_record>(c, c->size);
+mx_host_object* allocate(mxpd_class* c) {
+    mx_host_object* h = mx::model::allocate_object<mx_host_object>(c, c->size);
     if (!h) return nullptr;
     auto* b = reinterpret_cast<Box*>(pd_new(c->pd));
     b->host = h;
@@ -304,7 +304,7 @@ mx_object_record* allocate(mxpd_class* c) {
 }
 
 OutletRecord* make_outlet(void* x, bool signal) {
-    mx_object_record* h = host_of(x);
+    mx_host_object* h = host_of(x);
     if (!h) {
         mx::model::report_misuse("outlet_new: no object; no outlet made");
         return nullptr;
@@ -319,7 +319,7 @@ OutletRecord* make_outlet(void* x, bool signal) {
 
 void* make_number_inlet(void* x, short n, InletKind kind) {
     const char* operation = kind == InletKind::Int ? "intin" : "floatin";
-    mx_object_record* h = host_of(x);
+    mx_host_object* h = host_of(x);
     if (!h || n < 1 || h->constructed) {
         report_error(h, std::string(operation) + ": inlet " + std::to_string(n) +
                             (!h || n < 1 ? " cannot be made" : " comes after the constructor") +

@@ -1,7 +1,7 @@
 // The host operations of max_api.h as the Pd bridge implements them (under
 // their bridge names, mxpd_class_register and so on). Making classes and
 // methods, symbols and the atom operations are the shared object model's
-// (host/common/object_model.cpp).
+// (host/model/object_model.cpp).
 #include "pd_bridge.h"
 
 #include <cstdarg>
@@ -38,7 +38,7 @@ void* mxpd_object_alloc(mxpd_class* c) {
                  !c ? "no class" : "the class is not registered");
         return nullptr;
     }
-    mx_object_record* h = allocate(c);
+    mx_host_object* h = allocate(c);
     if (!h) {
         pd_error(nullptr, "%s: object_alloc: out of memory; no object made", c->name.c_str());
         return nullptr;
@@ -108,7 +108,7 @@ void* mxpd_floatin(void* x, short n) {
 }
 
 long mxpd_proxy_getinlet(mxpd_object* x) {
-    mx_object_record* h = host_of(x);
+    mx_host_object* h = host_of(x);
     return h ? h->current_inlet : 0;
 }
 
@@ -140,7 +140,7 @@ void* mxpd_object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, v
 }
 
 void mxpd_z_dsp_setup(t_pxobject* x, long nsignals) {
-    mx_object_record* h = host_of(x);
+    mx_host_object* h = host_of(x);
     if (!h || nsignals < 0 || h->constructed) {
         report_error(h, "z_dsp_setup: " + std::to_string(nsignals) +
                             " signal inlets cannot be made now; none made");

@@ -19,8 +19,8 @@ namespace {
 mxpd_class g_chain_class;
 
 // The object whose "dsp" or "dsp64" method is running.
-mx_object_record* g_building32 = nullptr;
-mx_object_record* g_building64 = nullptr;
+mx_host_object* g_building32 = nullptr;
+mx_host_object* g_building64 = nullptr;
 bool g_added32 = false;
 
 // Pd keeps a number sent to a signal inlet as the inlet's value. This
@@ -52,7 +52,7 @@ CountedCanvases& counted() {
 }
 
 // The bookkeeping of a box of this module (whose "dsp" is this bridge's), or null.
-mx_object_record* host_of_box(t_object* ob) {
+mx_host_object* host_of_box(t_object* ob) {
     static t_symbol* const dsp = gensym("dsp");
     if (zgetfn(&ob->ob_pd, dsp) != reinterpret_cast<t_gotfn>(box_dsp)) return nullptr;
     return reinterpret_cast<Box*>(ob)->host;
@@ -71,7 +71,7 @@ void count_cords(const t_glist* canvas, int build) {
                 t_inlet* inlet = nullptr;
                 int which = 0;
                 next = obj_nexttraverseoutlet(next, &dst, &inlet, &which);
-                mx_object_record* h = which >= 0 ? host_of_box(dst) : nullptr;
+                mx_host_object* h = which >= 0 ? host_of_box(dst) : nullptr;
                 if (!h) continue;
                 if (h->counted_build != build) {
                     h->cords.assign(h->inlets.size(), 0);
@@ -85,7 +85,7 @@ void count_cords(const t_glist* canvas, int build) {
 }
 
 // Counts the cords reaching the object in this build (into h->cords).
-void count_cords(mx_object_record* h) {
+void count_cords(mx_host_object* h) {
     CountedCanvases& c = counted();
     const int build = ugen_getsortno();
     if (!c.any || c.build != build) {
@@ -105,7 +105,7 @@ void count_cords(mx_object_record* h) {
 // Runs first in every block: numbers sent to signal inlets since the last
 // block reach the object, and the silent inputs are zero again.
 t_int* box_prologue(t_int* w) {
-    auto* h = reinterpret_cast<mx_object_record*>(w[1]);
+    auto* h = reinterpret_cast<mx_host_object*>(w[1]);
     for (const ValueInlet& v : h->value_inlets) {
         const t_float value = *v.value;
         if (is_no_value(value)) continue;
@@ -124,7 +124,7 @@ t_int* box_prologue(t_int* w) {
 
 // Runs the object's 64-bit perform routines on its double buffers.
 t_int* box_perform64(t_int* w) {
-    auto* h = reinterpret_cast<mx_object_record*>(w[1]);
+    auto* h = reinterpret_cast<mx_host_object*>(w[1]);
     const std::size_t n = static_cast<std::size_t>(h->n);
     for (std::size_t i = 0; i < h->ins64.size(); ++i) {
         double* in = h->ins64[i];
@@ -168,7 +168,7 @@ Block& block_scratch() {
 // Reads Pd's vectors and counts the cords. False
 // (reported) when Pd has fewer signal inlets than the object: Pd's left
 // inlet takes no signals while the object's does.
-bool read_vectors(mx_object_record* h, t_signal** sp, Block& block) {
+bool read_vectors(mx_host_object* h, t_signal** sp, Block& block) {
     Box* b = h->box;
     const int pd_ins = obj_nsiginlets(&b->ob);
     const int pd_outs = obj_nsigoutlets(&b->ob);
@@ -195,7 +195,7 @@ bool read_vectors(mx_object_record* h, t_signal** sp, Block& block) {
 // Adds the prologue. The object's input vectors are Pd's. Where no cord
 // arrives, Pd fills the vector with the inlet's value, which the bridge keeps
 // for itself: the prologue makes it silent again, before anything reads it.
-void add_prologue(mx_object_record* h, const Block& block) {
+void add_prologue(mx_host_object* h, const Block& block) {
     h->n = block.n;
     h->silent.clear();
     for (std::size_t i = 0; i < block.ins.size(); ++i)
@@ -210,7 +210,7 @@ void add_prologue(mx_object_record* h, const Block& block) {
 
 // Runs the external's 32-bit "dsp" method on Pd's vectors. True when it
 // added a perform routine.
-bool add_dsp32(mx_object_record* h, const MethodEntry& dsp, Block& block) {
+bool add_dsp32(mx_host_object* h, const MethodEntry& dsp, Block& block) {
     block.signals.clear();
     for (t_sample* vec : block.ins)
         block.signals.push_back({block.n, vec, static_cast<float>(block.sr)});
@@ -230,7 +230,7 @@ bool add_dsp32(mx_object_record* h, const MethodEntry& dsp, Block& block) {
 
 // Runs the external's "dsp64" method on buffers of doubles. True when it
 // added a perform routine.
-bool add_dsp64(mx_object_record* h, const MethodEntry& dsp64, const Block& block) {
+bool add_dsp64(mx_host_object* h, const MethodEntry& dsp64, const Block& block) {
     const std::size_t size = static_cast<std::size_t>(block.n);
     const std::size_t n_in = block.ins.size();
     h->buffers64.assign((n_in + block.outs.size()) * size, 0.0);
@@ -263,7 +263,7 @@ t_float no_value() {
 }
 
 void box_dsp(Box* b, t_signal** sp) {
-    mx_object_record* h = b->host;
+    mx_host_object* h = b->host;
     if (!h || !h->constructed) return;
     Block& block = block_scratch();
     if (!read_vectors(h, sp, block)) return;
@@ -286,7 +286,7 @@ void box_dsp(Box* b, t_signal** sp) {
             dsp_add_zero(vec, static_cast<int>(block.n));
 }
 
-void init_chain(mx_object_record* h) {
+void init_chain(mx_host_object* h) {
     h->chain.o_class = &g_chain_class;
     h->chain.o_host = h;
 }
@@ -298,7 +298,7 @@ bool is_chain(const mxpd_object* x) {
 // The chain object's one method, as "dsp64" reaches it.
 void chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutine64 f, long flags,
                      void* user) {
-    mx_object_record* h = chain ? chain->o_host : nullptr;
+    mx_host_object* h = chain ? chain->o_host : nullptr;
     if (!h || h != g_building64 || host_of(x) != h || !f) {
         report_error(h, "dsp_add64: no perform routine, or not this object's chain");
         return;

@@ -1,6 +1,6 @@
 // The object library's operations, as externals call them (those the Pd
 // bridge shares, making classes and methods, symbols and atoms, are in
-// host/common/object_model.cpp).
+// host/model/object_model.cpp).
 #include "object_model.h"
 #include "operation_boundary.h"
 #include "runtime.h"

@@ -4,4 +4,4 @@
 
 #include "object_model.h"
 
-struct t_class : mx::model::ClassRecord {};
+struct t_class : mx::model::Class {};

@@ -19,10 +19,11 @@
 
 namespace mx::rt {
 
-// Classes and their methods are the shared object model's.
-using model::ClassRecord;
+// Classes and their methods are the shared object model's: rt::Class is
+// model::Class, and the t_class externals hold is the same record
+// (host_class.h).
+using model::Class;
 using model::MethodEntry;
-using Class = ClassRecord;
 
 enum class InletKind { Left, Signal, Int, Float };
 
@@ -46,11 +47,11 @@ struct Outlet {
 } // namespace mx::rt
 
 // The opaque types of the host interface, as the host defines them.
-struct mx_object_record {};
+struct mx_host_object {};
 
 namespace mx {
 
-struct Object : mx_object_record {
+struct Object : mx_host_object {
     t_object* record = nullptr; // the external's record, allocated by object_alloc
     rt::Class* cls = nullptr;
     std::vector<rt::Inlet> inlets;                    // by inlet number

@@ -35,7 +35,9 @@ struct MethodEntry {
     bool gimme() const { return !types.empty() && types[0] == A_GIMME; }
 };
 
-struct ClassRecord {
+// A class as both hosts keep it. Each host's t_class (its host_class.h) is
+// this record, with what the host itself adds (the Pd bridge: its Pd class).
+struct Class {
     std::string name;
     method mnew = nullptr;
     method mfree = nullptr;
@@ -55,11 +57,11 @@ struct ClassRecord {
 
 // What class_new does to a class: fills it in from the arguments. False,
 // reported, when the type list is refused.
-bool define_class(ClassRecord& c, const char* name, method mnew, method mfree, long size,
+bool define_class(Class& c, const char* name, method mnew, method mfree, long size,
                   int first_type, va_list more_types);
 
 // What class_addmethod does: binds (or rebinds) `name`; refusals reported.
-t_max_err add_method(ClassRecord* c, method m, const char* name, va_list types);
+t_max_err add_method(Class* c, method m, const char* name, va_list types);
 
 // Allocates an object's record, zeroed, and the host's bookkeeping for it
 // (`Host`, which has a `record` member), and links the two through the

@@ -57,13 +57,13 @@ std::vector<int> read_type_codes(int first, va_list more) {
     return codes;
 }
 
-const MethodEntry* ClassRecord::find(t_symbol* selector) const {
+const MethodEntry* Class::find(t_symbol* selector) const {
     for (const MethodEntry& m : methods)
         if (m.selector == selector) return &m;
     return nullptr;
 }
 
-const MethodEntry* ClassRecord::number_method(bool is_float) const {
+const MethodEntry* Class::number_method(bool is_float) const {
     static t_symbol* const float_name = intern("float");
     static t_symbol* const int_name = intern("int");
     const MethodEntry* own = find(is_float ? float_name : int_name);
@@ -73,14 +73,14 @@ const MethodEntry* ClassRecord::number_method(bool is_float) const {
     return nullptr;
 }
 
-const MethodEntry* ClassRecord::message_method(t_symbol* selector) const {
+const MethodEntry* Class::message_method(t_symbol* selector) const {
     const std::string_view text = selector->s_name;
     if (text == "int" || text == "float") return number_method(text == "float");
     const MethodEntry* entry = find(selector);
     return entry && !entry->host_only() ? entry : nullptr;
 }
 
-bool define_class(ClassRecord& c, const char* name, method mnew, method mfree, long size,
+bool define_class(Class& c, const char* name, method mnew, method mfree, long size,
                   int first_type, va_list more_types) {
     c.name = name ? name : "";
     c.mnew = mnew;
@@ -96,7 +96,7 @@ bool define_class(ClassRecord& c, const char* name, method mnew, method mfree, l
     return true;
 }
 
-t_max_err add_method(ClassRecord* c, method m, const char* name, va_list types) {
+t_max_err add_method(Class* c, method m, const char* name, va_list types) {
     if (!c || !m || !name) {
         const char* missing = !c ? "class" : !m ? "method" : "name";
         report_misuse(std::string("class_addmethod: no ") + missing +

@@ -137,7 +137,7 @@ bool call_method(const MethodEntry& entry, void* record, std::span<const A> atom
 // text, when the class has no constructor or an argument cannot convert (the
 // constructor is not called).
 template <class A>
-bool construct(const ClassRecord& c, std::span<const A> atoms, void** result, std::string& why) {
+bool construct(const Class& c, std::span<const A> atoms, void** result, std::string& why) {
     *result = nullptr;
     if (!c.mnew) {
         why = c.name + ": the class has no constructor; no object made";
