@@ -8,16 +8,20 @@
 #   pd         the Pd build's renaming covers every operation, and no
 #              external's object file compiled for Pd calls an operation by
 #              its plain name (which Pd's own function of that name would
-#              answer: the bridge calls Pd's, so the module as a whole does).
+#              answer: the bridge calls Pd's, so the module as a whole does);
+#   bridge     the Pd bridge's object files define every operation under its
+#              bridge name (mxpd_<name>); without it Pd would refuse to load
+#              a module whose external calls the missing one.
 # usage: check_operation_lists.sh HEADER libraries LIBMAXAPI LIBMAXAUDIO AUDIO_TBD
 #        check_operation_lists.sh HEADER pd PD_NAMES_HEADER OBJECT_FILE...
+#        check_operation_lists.sh HEADER bridge BRIDGE_OBJECT_FILE...
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 header=$1 mode=$2
 shift 2
 ops=$(bash "$here/list_operations.sh" "$header") || exit 1
-object_ops=$(awk '$1 == "object" {print $3}' <<<"$ops" | sort)
-audio_ops=$(awk '$1 == "audio" {print $3}' <<<"$ops" | sort)
+object_ops=$(awk '$1 == "object" {print $2}' <<<"$ops" | sort)
+audio_ops=$(awk '$1 == "audio" {print $2}' <<<"$ops" | sort)
 status=0
 fail() { echo "FAIL $*"; status=1; }
 defined() { nm -D --defined-only "$1" | awk '$2 ~ /[TWDBRV]/ {print $3}' | sed 's/@.*//' | sort -u; }
@@ -53,6 +57,15 @@ case $mode in
       done
     done
     [ $status = 0 ] && echo "ok   every operation is renamed for Pd; no external in $# object files calls one by its plain name"
+    ;;
+  bridge)
+    [ $# -gt 0 ] || fail "no object files"
+    bridged=$(nm --defined-only "$@" 2>/dev/null | awk '$2 ~ /[TW]/ {print $3}' |
+              sed -n 's/^mxpd_//p' | sort -u)
+    for name in $(missing "$(printf '%s\n%s' "$object_ops" "$audio_ops")" "$bridged"); do
+      fail "the Pd bridge does not define $name (as mxpd_$name, in host/pd/pd_operations.cpp)"
+    done
+    [ $status = 0 ] && echo "ok   the Pd bridge defines all $(wc -w <<<"$object_ops $audio_ops") operations"
     ;;
   *) echo "unknown mode $mode"; exit 2 ;;
 esac

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The host operations, read from the host header: one line per operation,
-#   <library> <kind> <name>
-# library: "object" (declared MX_API) or "audio" (MX_AUDIO_API); kind:
-# "function" or "data". Every list of operations in the build, the checks and
-# the Pd build's renaming comes from here, so the header is the one list.
-# A declaration must begin its line with its macro; the name is the last word
-# before the first "(" (a function) or ";" / "[" (data), on any later line.
+#   <library> <name>
+# library: "object" (declared MX_API) or "audio" (MX_AUDIO_API). Every list
+# of operations in the build, the checks and the Pd build's renaming comes
+# from here, so the header is the one list. Every operation is a function:
+# a declaration must begin its line with its macro; the name is the last word
+# before the first "(", on that line or a later one.
 # Fails, naming the line, on a use of the macros it cannot read (comments and
 # preprocessor lines aside).
 # usage: list_operations.sh HOST_HEADER
@@ -13,14 +13,14 @@ set -euo pipefail
 header=$1
 [ -r "$header" ] || { echo "list_operations.sh: cannot read $header" >&2; exit 1; }
 awk '
-  function finish(text, lib, at,    head, kind, name) {
+  function finish(text, lib, at,    head, name) {
     if (match(text, /[(;[]/) == 0) { bad = bad "\n  line " at ": no end of declaration"; return }
-    kind = substr(text, RSTART, 1) == "(" ? "function" : "data"
+    if (substr(text, RSTART, 1) != "(") { bad = bad "\n  line " at ": not a function"; return }
     head = substr(text, 1, RSTART - 1)
     sub(/[ \t]+$/, "", head)
     if (match(head, /[A-Za-z_][A-Za-z_0-9]*$/) == 0) { bad = bad "\n  line " at ": no name"; return }
     name = substr(head, RSTART)
-    print lib, kind, name
+    print lib, name
     count++
   }
   /^#/ || /^[ \t]*\/\// { next }

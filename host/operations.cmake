@@ -1,8 +1,7 @@
 # The host operations at configure time, from host/list_operations.sh (the
 # one reader of the host header's list):
 #   mx_host_operations(<prefix>) sets <prefix>_OBJECT and <prefix>_AUDIO (the
-#   names) and <prefix>_DATA (the names of data operations), and reconfigures
-#   when the header or the reader changes.
+#   names), and reconfigures when the header or the reader changes.
 set(MX_HOST_HEADER ${CMAKE_CURRENT_LIST_DIR}/include/max_api.h)
 set(MX_LIST_OPERATIONS ${CMAKE_CURRENT_LIST_DIR}/list_operations.sh)
 
@@ -18,36 +17,25 @@ function(mx_host_operations prefix)
   string(REPLACE "\n" ";" lines "${lines}")
   set(object)
   set(audio)
-  set(data)
   foreach(line IN LISTS lines)
     if(line STREQUAL "")
       continue()
     endif()
     string(REPLACE " " ";" fields "${line}")
     list(GET fields 0 library)
-    list(GET fields 1 kind)
-    list(GET fields 2 name)
+    list(GET fields 1 name)
     list(APPEND ${library} ${name})
-    if(kind STREQUAL "data")
-      list(APPEND data ${name})
-    endif()
   endforeach()
   set(${prefix}_OBJECT ${object} PARENT_SCOPE)
   set(${prefix}_AUDIO ${audio} PARENT_SCOPE)
-  set(${prefix}_DATA ${data} PARENT_SCOPE)
 endfunction()
 
 # mx_operation_table(<file> <function> <names>...): writes a C++ source that
-# defines mx::rt::<function>(), the operations' names and addresses (data
-# operations are those in MX_HOST_OPERATIONS_DATA).
+# defines mx::rt::<function>(), the operations' names and addresses.
 function(mx_operation_table file function)
   set(rows "")
   foreach(name IN LISTS ARGN)
-    if(name IN_LIST MX_HOST_OPERATIONS_DATA)
-      string(APPEND rows "    {\"${name}\", const_cast<void*>(static_cast<const void*>(&${name}))},\n")
-    else()
-      string(APPEND rows "    {\"${name}\", reinterpret_cast<void*>(&${name})},\n")
-    endif()
+    string(APPEND rows "    {\"${name}\", reinterpret_cast<void*>(&${name})},\n")
   endforeach()
   set(text "// Generated from the host header by host/operations.cmake: do not edit.\n")
   string(APPEND text "#include \"host_operations.h\"\n#include \"max_api.h\"\n\n")

@@ -9,8 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 maxapi=$1 maxaudio=$2
 shift 2
 ops=$(bash "$root/host/list_operations.sh" "$root/host/include/max_api.h") || exit 1
-object_ops=$(awk '$1 == "object" {print $3}' <<<"$ops")
-audio_ops=$(awk '$1 == "audio" {print $3}' <<<"$ops")
+object_ops=$(awk '$1 == "object" {print $2}' <<<"$ops")
+audio_ops=$(awk '$1 == "audio" {print $2}' <<<"$ops")
 defined() { nm -D --defined-only "$1" | awk '$2 ~ /[TWDBRV]/ {print $3}' | sed 's/@.*//' | sort -u; }
 api_syms=$(defined "$maxapi")
 audio_syms=$(defined "$maxaudio")

@@ -10,8 +10,11 @@
 // disabled changes nothing of what follows it.
 //
 // The module folder is a parameter: the test runs on every kind of module
-// the host loads.
+// the host loads. Every object of objects.txt is in it: an object without a
+// row of its own below runs the whole matrix as made without arguments, with
+// no parameter changes, its flags read from the class.
 #include "mx/host.h"
+#include "mx_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,8 @@ void change_tivok(mx::Patch& p, mx::Object* t, Stream& s, double) {
         p.send(t, inlet,
                number(s.one_in(20) ? s.integer(INT64_MIN, INT64_MAX) : s.integer(-40, 40)));
 }
+
+void no_change(mx::Patch&, mx::Object*, Stream&, double) {}
 
 void change_selkin(mx::Patch& p, mx::Object* r, Stream& s, double) {
     switch (s.integer(0, 5)) {
@@ -385,10 +390,8 @@ void PrintTo(const ModuleKind& kind, std::ostream* os) {
     *os << kind.name << " modules from " << kind.folder;
 }
 
-class ValidationMatrix : public ::testing::TestWithParam<MatrixCase> {};
-
-TEST_P(ValidationMatrix, SignalObject) {
-    const auto& [kind, o] = GetParam();
+// The whole matrix for one signal object of one kind of module.
+void check_signal_object(const ModuleKind& kind, const SignalObject& o) {
     SCOPED_TRACE(std::string("does not apply: ") + (*o.note ? o.note : "nothing"));
     std::vector<mx::ChainWidth> widths{mx::ChainWidth::Bits64};
     if (o.both_chains) widths.push_back(mx::ChainWidth::Bits32);
@@ -424,16 +427,74 @@ TEST_P(ValidationMatrix, SignalObject) {
                         else
                             expect_same(out, at_size_one[w], shared, "against vector size 1");
                     }
-                    if (HasFatalFailure()) return;
+                    if (::testing::Test::HasFatalFailure()) return;
                 }
                 if (o.both_chains)
                     expect_same_to_float(by_width[1], by_width[0],
                                          Setting{mx::ChainWidth::Bits32, false, vs, sr, input});
-                if (HasFatalFailure()) return;
+                if (::testing::Test::HasFatalFailure()) return;
             }
         }
     }
 }
+
+class ValidationMatrix : public ::testing::TestWithParam<MatrixCase> {};
+
+TEST_P(ValidationMatrix, SignalObject) {
+    check_signal_object(GetParam().kind, GetParam().object);
+}
+
+// The class a box of a row makes.
+std::string_view class_of(std::string_view box) {
+    return box.substr(0, box.find(' '));
+}
+
+bool has_row(std::string_view cls) {
+    if (cls == "moirels") return true; // ValidationMatrixMessages
+    for (const SignalObject& o : signal_objects)
+        if (class_of(o.box) == cls) return true;
+    return false;
+}
+
+// An object without a row of its own: made without arguments, its signal
+// input and chains read from the class, no parameter changes. An object
+// without signals is made and its outlets watched while it takes a bang.
+class ValidationMatrixWithoutARow : public ::testing::TestWithParam<ModuleKind> {};
+
+TEST_P(ValidationMatrixWithoutARow, EveryOtherObject) {
+    const ModuleKind& kind = GetParam();
+    for (const char* cls : mx_object_classes) {
+        if (has_row(cls) || !kind.has(cls)) continue;
+        SCOPED_TRACE(cls);
+        mx::Patch p({kind.folder});
+        mx::Object* obj = p.create(cls);
+        if (!p.is_signal_object(obj)) {
+            for (int outlet = 0; outlet < p.outlet_count(obj); ++outlet)
+                p.on_message(obj, outlet, [](const mx::Message&) {});
+            try {
+                p.send(obj, 0, word("bang"));
+            } catch (const mx::HostError&) {
+                // a refused bang is on the console; the object stays usable
+            }
+            continue;
+        }
+        const SignalObject o{cls,
+                             cls,
+                             p.inlet_count(obj) > 0 && p.inlet_takes_signal(obj, 0),
+                             false,
+                             p.has_method(obj, "dsp"),
+                             false,
+                             no_change,
+                             "a row made from the class alone: no parameter changes"};
+        check_signal_object(kind, o);
+        if (HasFatalFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, ValidationMatrixWithoutARow, ::testing::ValuesIn(module_kinds),
+                         [](const ::testing::TestParamInfo<ModuleKind>& param) {
+                             return std::string(param.param.name);
+                         });
 
 std::vector<MatrixCase> signal_cases() {
     std::vector<MatrixCase> cases;

@@ -1,6 +1,6 @@
 // The host operations by name, for a loader that binds a module's imports
-// itself (names without the Mach-O leading underscore; function and data
-// operations alike). Both tables are generated from the host header.
+// itself (names without the Mach-O leading underscore). Both tables are
+// generated from the host header.
 #pragma once
 
 #include <span>

@@ -22,8 +22,8 @@ nm=$(command -v llvm-nm-14 || command -v llvm-nm)
 # The operations, as the host header lists them (host/list_operations.sh),
 # with Mach-O's leading underscore.
 ops=$(bash "$(dirname "$0")/../../host/list_operations.sh" "$header") || exit 1
-object_ops=$(awk '$1 == "object" {print "_" $3}' <<<"$ops")
-audio_ops=$(awk '$1 == "audio" {print "_" $3}' <<<"$ops")
+object_ops=$(awk '$1 == "object" {print "_" $2}' <<<"$ops")
+audio_ops=$(awk '$1 == "audio" {print "_" $2}' <<<"$ops")
 
 plist_value() { # KEY FILE: the string after <key>KEY</key>
   tr -d '\n\t' <"$2" | grep -oE "<key>$1</key> *<string>[^<]*</string>" | sed -E 's/.*<string>(.*)<\/string>/\1/'

@@ -17,8 +17,8 @@ shift || true
 
 # The operations, as the host header lists them (host/list_operations.sh).
 ops=$(bash "$(dirname "$0")/../../host/list_operations.sh" "$header") || exit 1
-object_ops=$(awk '$1 == "object" {print $3}' <<<"$ops")
-audio_ops=$(awk '$1 == "audio" {print $3}' <<<"$ops")
+object_ops=$(awk '$1 == "object" {print $2}' <<<"$ops")
+audio_ops=$(awk '$1 == "audio" {print $2}' <<<"$ops")
 
 # "DLL symbol" for each imported function.
 imports() {

@@ -6,10 +6,15 @@
 #   declare  every object and listen~ created through [declare -path mx]
 #   prefix   every object and listen~ created as [mx/NAME]
 #   help     every help patch opened from the installed folder (check_help.sh)
-# Each case must create every box with no error on the console.
-# usage: check_library.sh PD ARCHIVE.dek declare|prefix|help
+# Each case must create every box with no error on the console. The classes
+# are the library's objects (objects.txt, delivered for pd), each made as a
+# user first types it: without arguments.
+# usage: check_library.sh PD ARCHIVE.dek declare|prefix|help CLASS...
 set -u
 pd=$1 archive=$2 case=$3
+shift 3
+classes=("$@")
+[ ${#classes[@]} -gt 0 ] || { echo "usage: check_library.sh PD ARCHIVE.dek CASE CLASS..."; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/pd_batch.sh"
 home=$(mktemp -d)
@@ -21,8 +26,7 @@ mkdir -p "$extra" "$home/patches"
   || { echo "FAIL: $archive.sha256 is missing or does not match"; exit 1; }
 (cd "$extra" && cmake -E tar xf "$archive") || { echo "FAIL: cannot unpack $archive"; exit 1; }
 library=$extra/mx
-for f in duvane~.pd_linux moirels.pd_linux tivok~.pd_linux selkin~.pd_linux listen~.pd \
-         mx-meta.pd README.txt; do
+for f in "${classes[@]/%/.pd_linux}" listen~.pd mx-meta.pd README.txt; do
   [ -f "$library/$f" ] || { echo "FAIL: the archive has no mx/$f"; exit 1; }
 done
 
@@ -32,18 +36,19 @@ write_patch() { # FILE PREFIX [DECLARE]
   {
     echo "#N canvas 0 50 500 300 12;"
     [ -n "${3:-}" ] && echo "#X declare $3;"
-    echo "#X obj 20 20 ${2}duvane~ 1000 0.7;"
-    echo "#X obj 20 50 ${2}moirels;"
-    echo "#X obj 20 80 ${2}tivok~;"
-    echo "#X obj 20 110 ${2}selkin~ 3;"
-    echo "#X obj 20 140 ${2}listen~;"
+    local y=20 class
+    for class in "${classes[@]}" listen~; do
+      echo "#X obj 20 $y ${2}$class;"
+      y=$((y + 30))
+    done
+    local first=$((${#classes[@]} + 1)) # the loadbang's number: the boxes count from 0
     echo "#X obj 250 20 loadbang;"
     echo "#X msg 250 50 \\; pd dsp 1;"
     echo "#X obj 350 50 delay 200;"
     echo "#X msg 350 80 \\; pd quit;"
-    echo "#X connect 5 0 6 0;"
-    echo "#X connect 5 0 7 0;"
-    echo "#X connect 7 0 8 0;"
+    echo "#X connect $first 0 $((first + 1)) 0;"
+    echo "#X connect $first 0 $((first + 2)) 0;"
+    echo "#X connect $((first + 2)) 0 $((first + 3)) 0;"
   } > "$1"
 }
 
