@@ -80,8 +80,8 @@ const MethodEntry* Class::message_method(t_symbol* selector) const {
     return entry && !entry->host_only() ? entry : nullptr;
 }
 
-bool define_class(Class& c, const char* name, method mnew, method mfree, long size,
-                  int first_type, va_list more_types) {
+bool define_class(Class& c, const char* name, method mnew, method mfree, long size, int first_type,
+                  va_list more_types) {
     c.name = name ? name : "";
     c.mnew = mnew;
     c.mfree = mfree;

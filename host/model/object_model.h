@@ -57,8 +57,8 @@ struct Class {
 
 // What class_new does to a class: fills it in from the arguments. False,
 // reported, when the type list is refused.
-bool define_class(Class& c, const char* name, method mnew, method mfree, long size,
-                  int first_type, va_list more_types);
+bool define_class(Class& c, const char* name, method mnew, method mfree, long size, int first_type,
+                  va_list more_types);
 
 // What class_addmethod does: binds (or rebinds) `name`; refusals reported.
 t_max_err add_method(Class* c, method m, const char* name, va_list types);

@@ -32,6 +32,8 @@
 #include "host_class.h"
 #include "max_api.h"
 #include "object_model.h"
+#include "object_ports.h"
+#include "operation_boundary.h"
 
 #include "mx_pd_unnames.h"
 
@@ -52,7 +54,7 @@ static_assert(std::is_same_v<mxpd_sample, t_sample>, "Pd's samples are 32-bit fl
 
 namespace mxpd {
 
-enum class InletKind { Missing, Left, Signal, Int, Float };
+using mx::model::InletKind;
 
 struct OutletRecord {
     bool signal = false;
@@ -94,7 +96,7 @@ struct mx_host_object {
     mxpd_object* record = nullptr;
     bool constructed = false;
     t_glist* canvas = nullptr; // the canvas whose cords reach this object
-    std::vector<mxpd::InletKind> inlets{mxpd::InletKind::Left};
+    mx::model::Inlets inlets{mx::model::InletKind::Left};
     std::vector<mxpd::Proxy*> proxies;
     std::vector<std::unique_ptr<mxpd::OutletRecord>> outlets; // left to right
     long current_inlet = 0;

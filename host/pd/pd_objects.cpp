@@ -52,9 +52,6 @@ std::map<std::string, mxpd_class*>& box_classes() {
 
 t_class* g_proxy_class = nullptr;
 
-// The object whose constructor is running, set by object_alloc.
-mx_host_object* g_last_allocated = nullptr;
-
 const char* class_name(const mx_host_object* h) {
     return h && h->cls ? h->cls->name.c_str() : "?";
 }
@@ -83,15 +80,10 @@ void dispatch(mx_host_object* h, long inlet, t_symbol* selector, std::span<const
 // A number at an intin/floatin inlet: "inN" or "ftN".
 void dispatch_number_inlet(mx_host_object* h, long inlet, t_float value) {
     if (!h || !h->constructed) return;
-    const InletKind kind = h->inlets[static_cast<std::size_t>(inlet)];
-    if (kind != InletKind::Int && kind != InletKind::Float) {
-        report_error(h, "no inlet " + std::to_string(inlet));
-        return;
-    }
-    const std::string name = (kind == InletKind::Float ? "ft" : "in") + std::to_string(inlet);
-    const MethodEntry* entry = h->cls->find(mxpd_gensym(name.c_str()));
-    if (!entry || entry->host_only()) {
-        report_error(h, "no method for \"" + name + "\"");
+    std::string why;
+    const MethodEntry* entry = mx::model::number_inlet_method(*h->cls, h->inlets, inlet, why);
+    if (!entry) {
+        report_error(h, why);
         return;
     }
     t_atom a;
@@ -146,8 +138,7 @@ void proxy_anything(Proxy* p, t_symbol* s, int argc, t_atom* argv) {
         atom_string(&argv[i], word, sizeof word);
         text += std::string(" ") + word;
     }
-    report_error(p->host,
-                 "inlet " + std::to_string(p->inlet) + " takes only numbers, not \"" + text + "\"");
+    report_error(p->host, mx::model::numbers_only(p->inlet, text));
 }
 
 void proxy_bang(Proxy* p) {
@@ -222,18 +213,15 @@ void* box_new(t_symbol* s, int argc, t_atom* argv) {
         pd_error(nullptr, "%s: no class of that name in its module", s->s_name);
         return nullptr;
     }
-    g_last_allocated = nullptr;
-    void* record = nullptr;
+    mx_host_object* h = nullptr;
     std::string why;
-    if (!mx::model::construct(*c, atoms_of(argc, argv), &record, why)) {
-        pd_error(nullptr, "%s", why.c_str());
-        return nullptr;
-    }
-    mx_host_object* h = g_last_allocated;
-    g_last_allocated = nullptr;
-    if (!record || !h || h->record != record) {
+    const mx::model::Constructed result =
+        mx::model::construct_object(*c, atoms_of(argc, argv), h, why);
+    if (result != mx::model::Constructed::Made) {
         if (h) pd_free(&h->box->ob.ob_pd);
-        if (record && (!h || h->record != record))
+        if (result == mx::model::Constructed::NotConverted)
+            pd_error(nullptr, "%s", why.c_str());
+        else if (result == mx::model::Constructed::NotItsOwnRecord)
             pd_error(nullptr, "%s: the constructor returned a record it did not allocate",
                      c->name.c_str());
         return nullptr;
@@ -299,7 +287,7 @@ mx_host_object* allocate(mxpd_class* c) {
     h->cls = c;
     h->canvas = canvas_getcurrent();
     init_chain(h);
-    g_last_allocated = h;
+    mx::model::hand_over_allocated(h);
     return h;
 }
 
@@ -311,25 +299,20 @@ OutletRecord* make_outlet(void* x, bool signal) {
     }
     auto out = std::make_unique<OutletRecord>();
     out->signal = signal;
-    OutletRecord* handle = out.get();
-    // Each new outlet is placed left of those made before.
-    h->outlets.insert(h->outlets.begin(), std::move(out));
-    return handle;
+    return mx::model::add_outlet(h->outlets, std::move(out));
 }
 
 void* make_number_inlet(void* x, short n, InletKind kind) {
-    const char* operation = kind == InletKind::Int ? "intin" : "floatin";
     mx_host_object* h = host_of(x);
-    if (!h || n < 1 || h->constructed) {
-        report_error(h, std::string(operation) + ": inlet " + std::to_string(n) +
-                            (!h || n < 1 ? " cannot be made" : " comes after the constructor") +
-                            "; no inlet made");
+    if (!h) {
+        mx::model::report_misuse(std::string(kind == InletKind::Int ? "intin" : "floatin") +
+                                 ": no object; no inlet made");
         return nullptr;
     }
-    const std::size_t i = static_cast<std::size_t>(n);
-    if (h->inlets.size() <= i) h->inlets.resize(i + 1, InletKind::Missing);
-    h->inlets[i] = kind;
-    return &h->inlets[i];
+    std::string why;
+    InletKind* inlet = mx::model::add_number_inlet(h->inlets, n, kind, !h->constructed, why);
+    if (!inlet) report_error(h, why);
+    return inlet;
 }
 
 } // namespace mxpd

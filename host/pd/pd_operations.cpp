@@ -1,7 +1,10 @@
 // The host operations of max_api.h as the Pd bridge implements them (under
 // their bridge names, mxpd_class_register and so on). Making classes and
 // methods, symbols and the atom operations are the shared object model's
-// (host/model/object_model.cpp).
+// (host/model/object_model.cpp), as are the methods reached directly
+// (host/model/object_ports.cpp). Like the runtime's, every operation that
+// can fail with an exception runs its body through no_exception_out: nothing
+// is thrown into an external.
 #include "pd_bridge.h"
 
 #include <cstdarg>
@@ -9,70 +12,11 @@
 #include <cstring>
 
 using namespace mxpd;
+using mx::model::no_exception_out;
 
-extern "C" {
+namespace {
 
-// Registering a class in the box name space makes its Pd class.
-t_max_err mxpd_class_register(mxpd_symbol* name_space, mxpd_class* c) {
-    if (!c || name_space != mxpd_gensym("box") || c->pd) {
-        pd_error(nullptr, "class_register: %s; not registered",
-                 !c                                 ? "no class"
-                 : name_space != mxpd_gensym("box") ? "only the \"box\" name space is known"
-                                                    : "the class is registered already");
-        return MAX_ERR_GENERIC;
-    }
-    if (!make_pd_class(c)) {
-        pd_error(nullptr, "%s: Pd made no class", c->name.c_str());
-        return MAX_ERR_GENERIC;
-    }
-    return MAX_ERR_NONE;
-}
-
-void mxpd_class_dspinit(mxpd_class* c) {
-    if (c) c->is_signal = true;
-}
-
-void* mxpd_object_alloc(mxpd_class* c) {
-    if (!c || !c->pd) {
-        pd_error(nullptr, "object_alloc: %s; no object made",
-                 !c ? "no class" : "the class is not registered");
-        return nullptr;
-    }
-    mx_host_object* h = allocate(c);
-    if (!h) {
-        pd_error(nullptr, "%s: object_alloc: out of memory; no object made", c->name.c_str());
-        return nullptr;
-    }
-    return h->record;
-}
-
-void mxpd_object_post(mxpd_object* x, const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    if (x && x->o_class)
-        post("%s: %s", x->o_class->name.c_str(), text);
-    else
-        post("%s", text);
-}
-
-void* mxpd_outlet_new(void* x, const char* type) {
-    return make_outlet(x, type && std::strcmp(type, "signal") == 0);
-}
-
-void* mxpd_intout(void* x) {
-    return make_outlet(x, false);
-}
-
-void* mxpd_outlet_int(void* outlet, t_atom_long n) {
-    auto* out = static_cast<OutletRecord*>(outlet);
-    if (out && out->pd) outlet_float(out->pd, static_cast<t_float>(n));
-    return nullptr;
-}
-
-void* mxpd_outlet_list(void* outlet, mxpd_symbol* s, short argc, mxpd_atom* argv) {
+void* send_list(void* outlet, mxpd_symbol* s, short argc, const mxpd_atom* argv) {
     auto* out = static_cast<OutletRecord*>(outlet);
     if (!out || !out->pd) return nullptr;
     const std::size_t n = argc > 0 ? static_cast<std::size_t>(argc) : 0;
@@ -99,12 +43,101 @@ void* mxpd_outlet_list(void* outlet, mxpd_symbol* s, short argc, mxpd_atom* argv
     return nullptr;
 }
 
+void dsp_setup(t_pxobject* x, long nsignals) {
+    mx_host_object* h = host_of(x);
+    if (!h) {
+        mx::model::report_misuse("z_dsp_setup: no object; no signal inlets made");
+        return;
+    }
+    std::string why;
+    if (!mx::model::add_signal_inlets(h->inlets, nsignals, !h->constructed, why)) {
+        report_error(h, why);
+        return;
+    }
+    x->z_in = nsignals;
+    h->signal_inlets = nsignals;
+}
+
+} // namespace
+
+extern "C" {
+
+// Registering a class in the box name space makes its Pd class.
+t_max_err mxpd_class_register(mxpd_symbol* name_space, mxpd_class* c) {
+    if (!c || name_space != mxpd_gensym("box") || c->pd) {
+        pd_error(nullptr, "class_register: %s; not registered",
+                 !c                                 ? "no class"
+                 : name_space != mxpd_gensym("box") ? "only the \"box\" name space is known"
+                                                    : "the class is registered already");
+        return MAX_ERR_GENERIC;
+    }
+    return no_exception_out("class_register", t_max_err{MAX_ERR_GENERIC}, [&] {
+        if (!make_pd_class(c)) {
+            pd_error(nullptr, "%s: Pd made no class", c->name.c_str());
+            return t_max_err{MAX_ERR_GENERIC};
+        }
+        return t_max_err{MAX_ERR_NONE};
+    });
+}
+
+void mxpd_class_dspinit(mxpd_class* c) {
+    if (c) c->is_signal = true;
+}
+
+void* mxpd_object_alloc(mxpd_class* c) {
+    if (!c || !c->pd) {
+        pd_error(nullptr, "object_alloc: %s; no object made",
+                 !c ? "no class" : "the class is not registered");
+        return nullptr;
+    }
+    return no_exception_out("object_alloc", static_cast<void*>(nullptr), [&]() -> void* {
+        mx_host_object* h = allocate(c);
+        if (!h) {
+            pd_error(nullptr, "%s: object_alloc: out of memory; no object made", c->name.c_str());
+            return nullptr;
+        }
+        return h->record;
+    });
+}
+
+void mxpd_object_post(mxpd_object* x, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    no_exception_out("object_post",
+                     [&] { post("%s", mx::model::post_line(x, format, args).c_str()); });
+    va_end(args);
+}
+
+void* mxpd_outlet_new(void* x, const char* type) {
+    const bool signal = type && std::strcmp(type, "signal") == 0;
+    return no_exception_out("outlet_new", static_cast<void*>(nullptr),
+                            [&] { return make_outlet(x, signal); });
+}
+
+void* mxpd_intout(void* x) {
+    return no_exception_out("intout", static_cast<void*>(nullptr),
+                            [&] { return make_outlet(x, false); });
+}
+
+void* mxpd_outlet_int(void* outlet, t_atom_long n) {
+    auto* out = static_cast<OutletRecord*>(outlet);
+    if (out && out->pd) outlet_float(out->pd, static_cast<t_float>(n));
+    return nullptr;
+}
+
+void* mxpd_outlet_list(void* outlet, mxpd_symbol* s, short argc, mxpd_atom* argv) {
+    return no_exception_out("outlet_list", static_cast<void*>(nullptr),
+                            [&] { return send_list(outlet, s, argc, argv); });
+}
+
 void* mxpd_intin(void* x, short n) {
-    return make_number_inlet(x, n, InletKind::Int);
+    return no_exception_out("intin", static_cast<void*>(nullptr),
+                            [&] { return make_number_inlet(x, n, InletKind::Int); });
 }
 
 void* mxpd_floatin(void* x, short n) {
-    return make_number_inlet(x, n, InletKind::Float);
+    return no_exception_out("floatin", static_cast<void*>(nullptr),
+                            [&] { return make_number_inlet(x, n, InletKind::Float); });
 }
 
 long mxpd_proxy_getinlet(mxpd_object* x) {
@@ -112,46 +145,8 @@ long mxpd_proxy_getinlet(mxpd_object* x) {
     return h ? h->current_inlet : 0;
 }
 
-method mxpd_object_method_direct_getmethod(mxpd_object* x, mxpd_symbol* sym) {
-    if (!x || !sym || !x->o_class) return nullptr;
-    if (is_chain(x))
-        return sym == mxpd_gensym("dsp_add64") ? reinterpret_cast<method>(&chain_dsp_add64)
-                                               : nullptr;
-    const MethodEntry* entry = x->o_class->find(sym);
-    return entry ? entry->fn : nullptr;
-}
-
-void* mxpd_object_method_direct_getobject(mxpd_object* x, mxpd_symbol* sym) {
-    return mxpd_object_method_direct_getmethod(x, sym) ? x : nullptr;
-}
-
-// Only the chain object's "dsp_add64" is sent this way; anything else is reported.
-void* mxpd_object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* p4, void*,
-                             void*, void*, void*) {
-    auto* ob = static_cast<mxpd_object*>(x);
-    auto* selector = static_cast<mxpd_symbol*>(sym);
-    if (is_chain(ob) && selector == mxpd_gensym("dsp_add64")) {
-        chain_dsp_add64(ob, static_cast<mxpd_object*>(p1), reinterpret_cast<t_perfroutine64>(p2),
-                        static_cast<long>(reinterpret_cast<mxpd_int>(p3)), p4);
-        return nullptr;
-    }
-    pd_error(nullptr, "object_method: \"%s\" is not understood", selector ? selector->s_name : "");
-    return nullptr;
-}
-
 void mxpd_z_dsp_setup(t_pxobject* x, long nsignals) {
-    mx_host_object* h = host_of(x);
-    if (!h || nsignals < 0 || h->constructed) {
-        report_error(h, "z_dsp_setup: " + std::to_string(nsignals) +
-                            " signal inlets cannot be made now; none made");
-        return;
-    }
-    x->z_in = nsignals;
-    h->signal_inlets = nsignals;
-    const std::size_t n = static_cast<std::size_t>(nsignals);
-    if (h->inlets.size() < n) h->inlets.resize(n, InletKind::Missing);
-    for (std::size_t i = 0; i < n; ++i)
-        h->inlets[i] = i == 0 ? InletKind::Left : InletKind::Signal;
+    no_exception_out("z_dsp_setup", [&] { dsp_setup(x, nsignals); });
 }
 
 void mxpd_z_dsp_free(void*) {
@@ -163,8 +158,10 @@ float mxpd_sys_getsr(void) {
 }
 
 void mxpd_dsp_addv(mxpd_perfroutine f, int n, void** words) {
-    if (!add_perform32(f, n, words))
-        pd_error(nullptr, "dsp_add: not building a 32-bit signal chain");
+    no_exception_out("dsp_addv", [&] {
+        if (!add_perform32(f, n, words))
+            pd_error(nullptr, "dsp_add: not building a 32-bit signal chain");
+    });
 }
 
 // Called by each module's Pd set-up function after the external's entry.

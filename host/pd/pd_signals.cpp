@@ -306,6 +306,19 @@ void chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutine64 f, long
     h->steps.push_back({f, x, flags, user});
 }
 
+} // namespace mxpd
+
+// The bridge's chain object, for the shared object_method operations.
+bool mx::model::is_chain_object(const mxpd_object* x) {
+    return mxpd::is_chain(x);
+}
+void mx::model::chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutine64 f, long flags,
+                                void* user) {
+    mxpd::chain_dsp_add64(chain, x, f, flags, user);
+}
+
+namespace mxpd {
+
 bool add_perform32(mxpd_perfroutine f, int n, void** words) {
     if (!g_building32 || !f || n < 0) return false;
     static std::vector<t_int> vec;

@@ -1,6 +1,7 @@
 // The object library's operations, as externals call them (those the Pd
 // bridge shares, making classes and methods, symbols and atoms, are in
-// host/model/object_model.cpp).
+// host/model/object_model.cpp, the methods reached directly in
+// host/model/object_ports.cpp).
 #include "object_model.h"
 #include "operation_boundary.h"
 #include "runtime.h"
@@ -134,34 +135,20 @@ void* make_outlet(void* x, bool signal) {
     auto out = std::make_unique<rt::Outlet>();
     out->owner = obj;
     out->signal = signal;
-    rt::Outlet* handle = out.get();
-    // The host's convention: each new outlet is placed left of those made before.
-    obj->outlets.insert(obj->outlets.begin(), std::move(out));
-    return handle;
+    return mx::model::add_outlet(obj->outlets, std::move(out));
 }
 
 void* make_number_inlet(void* x, short n, rt::InletKind kind) {
-    const char* operation = kind == rt::InletKind::Int ? "intin" : "floatin";
     if (!x) {
-        rt::console_post(true, std::string(operation) + ": no object; no inlet made");
+        rt::console_post(true, std::string(kind == rt::InletKind::Int ? "intin" : "floatin") +
+                                   ": no object; no inlet made");
         return nullptr;
     }
     Object* obj = mx::object_of(x);
-    if (n < 1) {
-        rt::console_error(obj, std::string(operation) + ": inlet " + std::to_string(n) +
-                                   " cannot be made (numbers start at 1); no inlet made");
-        return nullptr;
-    }
-    obj->ensure_inlet(static_cast<std::size_t>(n));
-    obj->inlets[static_cast<std::size_t>(n)] = {kind, true};
-    return &obj->inlets[static_cast<std::size_t>(n)];
-}
-
-// The 64-bit chain's "dsp_add64", as externals get it to call directly.
-void dsp_add64_from_external(t_object* chain, t_object* x, t_perfroutine64 f, long flags,
-                             void* user) {
-    mx::model::no_exception_out("dsp_add64",
-                                [&] { rt::chain_dsp_add64(chain, x, f, flags, user); });
+    std::string why;
+    rt::InletKind* inlet = mx::model::add_number_inlet(obj->inlets, n, kind, true, why);
+    if (!inlet) rt::console_error(obj, why);
+    return inlet;
 }
 
 } // namespace
@@ -196,9 +183,7 @@ void* object_alloc(t_class* c) {
             return nullptr;
         }
         obj->cls = c;
-        obj->ensure_inlet(0);
-        obj->inlets[0] = {rt::InletKind::Left, true};
-        rt::note_allocated(obj);
+        mx::model::hand_over_allocated(obj);
         return obj->record;
     });
 }
@@ -247,36 +232,6 @@ void* floatin(void* x, short n) {
 
 long proxy_getinlet(t_object* x) {
     return x ? mx::object_of(x)->current_inlet : 0;
-}
-
-method object_method_direct_getmethod(t_object* x, t_symbol* sym) {
-    if (!x || !sym || !x->o_class) return nullptr;
-    if (rt::is_chain_object(x))
-        return rt::chain_method(sym) ? reinterpret_cast<method>(&dsp_add64_from_external) : nullptr;
-    const rt::MethodEntry* entry = x->o_class->find(sym);
-    return entry ? entry->fn : nullptr;
-}
-
-void* object_method_direct_getobject(t_object* x, t_symbol* sym) {
-    return object_method_direct_getmethod(x, sym) ? x : nullptr;
-}
-
-// Only the chain object's "dsp_add64" is sent this way; anything else is reported.
-void* object_method_imp(void* x, void* sym, void* p1, void* p2, void* p3, void* p4, void*, void*,
-                        void*, void*) {
-    auto* ob = static_cast<t_object*>(x);
-    auto* selector = static_cast<t_symbol*>(sym);
-    mx::model::no_exception_out("object_method", [&] {
-        if (rt::is_chain_object(ob) && rt::chain_method(selector)) {
-            rt::chain_dsp_add64(ob, static_cast<t_object*>(p1),
-                                reinterpret_cast<t_perfroutine64>(p2),
-                                static_cast<long>(reinterpret_cast<t_int>(p3)), p4);
-            return;
-        }
-        rt::console_post(true, std::string("object_method: \"") +
-                                   (selector ? selector->s_name : "") + "\" is not understood");
-    });
-    return nullptr;
 }
 
 } // extern "C"

@@ -4,23 +4,8 @@
 // Running the chain processes one vector: the fills of inlet vectors and the
 // perform routines, in chain order.
 //
-// Who writes which vector:
-// 1. An outlet's vector is written by its object alone: no other object and
-//    no fill of an inlet writes into it. So a disabled object's outlets keep
-//    their last vector, and no object reads its own earlier output as input.
-// 2. With separate vectors, an inlet with one cord borrows its source's
-//    vector and only reads it. An inlet where two or more cords meet has a
-//    vector of its own, into which the chain sums them before the object
-//    runs; an inlet without cords has a vector of its own that stays zero.
-// 3. In place, outlet k and inlet k share one vector, and it is the inlet's
-//    own, since the object writes there: before each run of the object the
-//    chain fills it with its one cord's vector, the sum of its cords, or
-//    zeros. Inlets without an outlet of their number are as in 2; outlets
-//    without an inlet of their number have a vector of their own.
-// 4. While an object is disabled the chain leaves its inlets' own vectors
-//    alone: in place they are its outlets, which keep their last vector (1).
-// 5. An object left out of the chain (no chain method, or no perform routine
-//    added) has outlet vectors of its own that nothing writes: silence.
+// Who writes which vector: the five rules in host/README.md, "Vector
+// ownership" (the one statement of them; a change here keeps them true).
 #include "patch_impl.h"
 
 #include <algorithm>
@@ -340,8 +325,12 @@ void build_object(Chain& c, Wiring& w, Object* obj, std::size_t at, ChainReport&
 
 } // namespace
 
-void chain_dsp_add64(t_object* chain_object, t_object* x, t_perfroutine64 f, long flags,
-                     void* user) {
+} // namespace mx::rt
+
+// The runtime's chain object, for the shared object_method operations.
+void mx::model::chain_dsp_add64(t_object* chain_object, t_object* x, t_perfroutine64 f, long flags,
+                                void* user) {
+    using namespace mx::rt;
     Chain* chain = reinterpret_cast<Dsp64Chain*>(chain_object)->chain;
     Object* obj = x ? object_of(x) : nullptr;
     auto found = obj ? chain->node64_of.find(obj) : chain->node64_of.end();
@@ -352,13 +341,11 @@ void chain_dsp_add64(t_object* chain_object, t_object* x, t_perfroutine64 f, lon
     chain->steps.push_back({nullptr, f, x, flags, user, found->second});
 }
 
-bool is_chain_object(const t_object* x) {
-    return x && x->o_class == chain_class();
+bool mx::model::is_chain_object(const t_object* x) {
+    return x && x->o_class == mx::rt::chain_class();
 }
 
-method chain_method(t_symbol* selector) {
-    return selector == gensym("dsp_add64") ? reinterpret_cast<method>(&chain_dsp_add64) : nullptr;
-}
+namespace mx::rt {
 
 Chain* build_chain(const ChainConfig& config, const std::vector<Object*>& objects,
                    const SignalGraph& graph, const std::vector<SignalCord>& cords,

@@ -52,16 +52,14 @@ bool call_method(Object* obj, const MethodEntry& entry, const std::vector<Atom>&
 bool dispatch_number_inlet(Object* obj, int inlet, const Message& m) {
     bool is_number = (m.selector == "int" || m.selector == "float") && m.atoms.size() == 1 &&
                      m.atoms[0].type != Atom::Type::Symbol;
-    bool as_float = obj->inlets[static_cast<std::size_t>(inlet)].kind == InletKind::Float;
-    std::string name = (as_float ? "ft" : "in") + std::to_string(inlet);
     if (!is_number) {
-        console_error(obj, "inlet " + std::to_string(inlet) + " takes only numbers, not \"" +
-                               m.text() + "\"");
+        console_error(obj, model::numbers_only(inlet, m.text()));
         return false;
     }
-    const MethodEntry* entry = obj->cls->find(gensym(name.c_str()));
-    if (!entry || entry->host_only()) {
-        console_error(obj, "no method for \"" + name + "\"");
+    std::string why;
+    const MethodEntry* entry = model::number_inlet_method(*obj->cls, obj->inlets, inlet, why);
+    if (!entry) {
+        console_error(obj, why);
         return false;
     }
     return call_method(obj, *entry, m.atoms);
@@ -70,12 +68,11 @@ bool dispatch_number_inlet(Object* obj, int inlet, const Message& m) {
 } // namespace
 
 bool dispatch(Object* obj, int inlet, const Message& m) {
-    if (!obj || inlet < 0 || static_cast<std::size_t>(inlet) >= obj->inlets.size() ||
-        !obj->inlets[static_cast<std::size_t>(inlet)].exists) {
+    if (!obj || !model::inlet_exists(obj->inlets, inlet)) {
         console_error(obj, "no inlet " + std::to_string(inlet));
         return false;
     }
-    InletKind kind = obj->inlets[static_cast<std::size_t>(inlet)].kind;
+    InletKind kind = obj->inlets[static_cast<std::size_t>(inlet)];
     if (kind == InletKind::Int || kind == InletKind::Float)
         return dispatch_number_inlet(obj, inlet, m);
 
@@ -88,11 +85,12 @@ bool dispatch(Object* obj, int inlet, const Message& m) {
     return call_method(obj, *entry, m.atoms);
 }
 
-bool construct(Class* c, const std::vector<Atom>& args, void** result) {
+model::Constructed construct(Class* c, const std::vector<Atom>& args, Object*& made) {
     std::string why;
-    if (model::construct(*c, std::span<const Atom>(args), result, why)) return true;
-    console_post(true, why);
-    return false;
+    const model::Constructed result =
+        model::construct_object(*c, std::span<const Atom>(args), made, why);
+    if (result == model::Constructed::NotConverted) console_post(true, why);
+    return result;
 }
 
 } // namespace rt

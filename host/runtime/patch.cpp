@@ -44,8 +44,7 @@ rt::Outlet& Patch::Impl::outlet(Object* obj, int index) const {
 void Patch::Impl::require_inlet(Object* obj, int inlet) const {
     checked(obj);
     const std::size_t count = obj->inlets.size();
-    if (inlet < 0 || static_cast<std::size_t>(inlet) >= count ||
-        !obj->inlets[static_cast<std::size_t>(inlet)].exists)
+    if (!model::inlet_exists(obj->inlets, inlet))
         throw HostError(describe(obj) + " has no inlet " + std::to_string(inlet) + " (it has " +
                         std::to_string(count) + ")");
 }
@@ -55,14 +54,12 @@ void Patch::Impl::require_stopped() const {
 }
 
 Object* Patch::Impl::make(rt::Class* cls, const std::vector<Atom>& args, const std::string& name) {
-    rt::take_last_allocated();
-    void* record = nullptr;
-    bool converted = rt::construct(cls, args, &record);
-    Object* made = rt::take_last_allocated();
-    if (!converted || !record || !made || made->record != record) {
+    Object* made = nullptr;
+    const model::Constructed result = rt::construct(cls, args, made);
+    if (result != model::Constructed::Made) {
         if (made) rt::free_object(made);
         throw HostError(cls->name + ": the object could not be made" +
-                        (converted ? "" : " (see the console)"));
+                        (result == model::Constructed::NotConverted ? " (see the console)" : ""));
     }
     objects.push_back(made);
     node_of.emplace(made, graph.size());

@@ -33,7 +33,6 @@ std::unordered_map<std::string, rt::Class*>& box_classes() {
 }
 
 std::atomic<double> g_sample_rate{44100.0};
-thread_local Object* g_last_allocated = nullptr;
 
 } // namespace
 
@@ -61,10 +60,6 @@ Object* object_of(const void* record) {
     return static_cast<Object*>(header->o_host);
 }
 
-void Object::ensure_inlet(std::size_t n) {
-    if (inlets.size() <= n) inlets.resize(n + 1);
-}
-
 namespace rt {
 
 void console_post(bool error, std::string text) {
@@ -81,12 +76,7 @@ void console_post(bool error, std::string text) {
 }
 
 void console_postv(t_object* x, const char* format, va_list args) {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    std::string line;
-    if (x && x->o_class) line = x->o_class->name + ": ";
-    line += text;
-    console_post(false, std::move(line));
+    console_post(false, model::post_line(x, format, args));
 }
 
 void console_error(const Object* obj, const std::string& text) {
@@ -106,33 +96,19 @@ double host_sample_rate() {
     return g_sample_rate.load(std::memory_order_relaxed);
 }
 
-Object* take_last_allocated() {
-    Object* obj = g_last_allocated;
-    g_last_allocated = nullptr;
-    return obj;
-}
-
-void note_allocated(Object* obj) {
-    g_last_allocated = obj;
-}
-
 void object_dsp_setup(t_pxobject* x, long nsignals) {
-    if (!x || nsignals < 0) {
-        console_error(
-            x ? object_of(x) : nullptr,
-            "z_dsp_setup: " +
-                (x ? std::to_string(nsignals) + " signal inlets" : std::string("no object")) +
-                "; no signal inlets made");
+    if (!x) {
+        console_post(true, "z_dsp_setup: no object; no signal inlets made");
         return;
     }
     Object* obj = object_of(x);
+    std::string why;
+    if (!model::add_signal_inlets(obj->inlets, nsignals, true, why)) {
+        console_error(obj, why);
+        return;
+    }
     x->z_in = nsignals;
     obj->signal_inlets = nsignals;
-    for (long i = 0; i < nsignals; ++i) {
-        obj->ensure_inlet(static_cast<std::size_t>(i));
-        obj->inlets[static_cast<std::size_t>(i)] = {i == 0 ? InletKind::Left : InletKind::Signal,
-                                                    true};
-    }
 }
 
 void free_object(Object* obj) {

@@ -7,6 +7,7 @@
 #include "max_api.h"
 #include "mx/host.h"
 #include "object_model.h"
+#include "object_ports.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -24,13 +25,8 @@ namespace mx::rt {
 // (host_class.h).
 using model::Class;
 using model::MethodEntry;
-
-enum class InletKind { Left, Signal, Int, Float };
-
-struct Inlet {
-    InletKind kind = InletKind::Left;
-    bool exists = false;
-};
+// Inlets and their kinds, and the rules for making them, are shared too.
+using model::InletKind;
 
 struct Cord {
     Object* dst = nullptr;
@@ -54,13 +50,12 @@ namespace mx {
 struct Object : mx_host_object {
     t_object* record = nullptr; // the external's record, allocated by object_alloc
     rt::Class* cls = nullptr;
-    std::vector<rt::Inlet> inlets;                    // by inlet number
+    model::Inlets inlets{model::InletKind::Left};     // by inlet number
     std::vector<std::unique_ptr<rt::Outlet>> outlets; // left to right
     long current_inlet = 0;                           // what proxy_getinlet answers
     long signal_inlets = 0;                           // set by z_dsp_setup
 
     t_pxobject* px() const { return reinterpret_cast<t_pxobject*>(record); }
-    void ensure_inlet(std::size_t n);
 };
 
 Object* object_of(const void* record);
@@ -89,25 +84,19 @@ double host_sample_rate();
 // Message dispatch: converts the atoms as the host converts and calls the
 // bound method. Returns false (and posts an error) when the message is refused.
 bool dispatch(Object* obj, int inlet, const Message& m);
-// Calls a constructor with the creation arguments converted to its type codes.
-// Returns false (and posts why) when an argument cannot convert.
-bool construct(Class* c, const std::vector<Atom>& args, void** result);
+// Calls a constructor with the creation arguments converted to its type
+// codes; `made` is the object object_alloc made for it, if any (the caller
+// frees it unless the result is Made). Posts why an argument cannot convert.
+model::Constructed construct(Class* c, const std::vector<Atom>& args, Object*& made);
 
 // Chain building hooks used by the audio library.
 void chain_add32(t_perfroutine f, int n, void** words);
 // Gives a signal object its n signal inlets (what z_dsp_setup does).
 void object_dsp_setup(t_pxobject* x, long nsignals);
 
-// The chain object that "dsp64" receives answers one method, "dsp_add64",
-// with the type t_dsp_add64.
-bool is_chain_object(const t_object* x);
-method chain_method(t_symbol* selector); // null for any other selector
-void chain_dsp_add64(t_object* chain, t_object* x, t_perfroutine64 f, long flags, void* user);
+// The chain object that "dsp64" receives answers one method, "dsp_add64"
+// (chain.cpp defines model::is_chain_object and model::chain_dsp_add64).
 
-// object_alloc hands the object it made here, so the host can find it (or
-// release it) after the constructor returns.
-Object* take_last_allocated();
-void note_allocated(Object* obj);
 void free_object(Object* obj);
 
 } // namespace rt

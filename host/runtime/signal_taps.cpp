@@ -71,7 +71,7 @@ void feed_dsp(t_feed* x, t_signal** sp, short*) {
 }
 
 void feed_dsp64(t_feed* x, t_object* dsp64, short*, double, long, long) {
-    chain_dsp_add64(dsp64, &x->ob.z_ob, feed_perform64, 0, nullptr);
+    model::chain_dsp_add64(dsp64, &x->ob.z_ob, feed_perform64, 0, nullptr);
 }
 
 // ---- recorder ----
@@ -110,7 +110,7 @@ void recorder_dsp(t_recorder* x, t_signal** sp, short*) {
 }
 
 void recorder_dsp64(t_recorder* x, t_object* dsp64, short*, double, long, long) {
-    chain_dsp_add64(dsp64, &x->ob.z_ob, recorder_perform64, 0, nullptr);
+    model::chain_dsp_add64(dsp64, &x->ob.z_ob, recorder_perform64, 0, nullptr);
 }
 
 t_class* make_class(const char* name, method mnew, method mfree, long size, method dsp,
