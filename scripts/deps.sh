@@ -6,7 +6,7 @@
 #                                (the cross builds: scripts/cross.sh)
 set -euo pipefail
 packages=(cmake ninja-build pkg-config g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-          libsndfile1-dev sox gnuplot-nox)
+          libsndfile1-dev libexpat1-dev sox gnuplot-nox)
 # Pure Data (the program and m_pd.h) for the Pd objects and their tests;
 # without its recommends (the GUI and its Tk stack are not needed).
 pd_packages=(puredata-core puredata-dev)

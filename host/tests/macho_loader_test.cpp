@@ -1,8 +1,7 @@
 // macOS bundles through the host's Mach-O loader on Linux x86-64: what it
 // refuses, and why, before any bundle code runs; a universal file; the one
-// key read from Info.plist; and an exception raised inside a host operation
-// that a bundle called, which must never unwind through the bundle's code.
-#include "macho/info_plist.h"
+// key read from Info.plist (macho_reader_test.cpp reads it in detail); and an exception raised
+// inside a host operation that a bundle called, which must never unwind through the bundle's code.
 #include "mx/host.h"
 #include "test_path.h"
 
@@ -88,38 +87,11 @@ TEST(MachoLoader, ExecutableNameIsNoPath) {
     const std::filesystem::path contents = dir / "mxescape.mxo" / "Contents";
     std::filesystem::create_directories(contents / "MacOS");
     std::ofstream(contents / "Info.plist")
-        << "<key>CFBundleExecutable</key><string>../../../mxuniversal.mxo/Contents/MacOS/"
-           "mxuniversal</string>";
+        << "<plist><dict><key>CFBundleExecutable</key><string>../../../mxuniversal.mxo/Contents/"
+           "MacOS/mxuniversal</string></dict></plist>";
     const std::string why = creation_error({dir.string()}, "mxescape");
     std::filesystem::remove_all(dir);
     EXPECT_NE(why.find("is not a file name"), std::string::npos) << why;
-}
-
-TEST(MachoInfoPlist, ReadsTheExecutableName) {
-    struct Case {
-        const char* plist;
-        const char* name; // null: refused
-        const char* why;
-    };
-    const Case cases[] = {
-        {"<dict><key>CFBundleExecutable</key>\n\t<string>tivok~</string></dict>", "tivok~", ""},
-        {"<key>CFBundleExecutable</key><string>a&amp;b&lt;</string>", "a&b<", ""},
-        {"<key>CFBundleName</key><string>x</string>", nullptr, "names no CFBundleExecutable"},
-        {"<key>CFBundleExecutable</key><integer>1</integer>", nullptr, "not followed by a string"},
-        {"<key>CFBundleExecutable</key><string>x&#47;y</string>", nullptr, "entity"},
-        {"bplist00\x01\x02", nullptr, "binary property list"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.plist);
-        std::string why;
-        const auto name = mx::rt::macho::bundle_executable(c.plist, why);
-        if (c.name) {
-            EXPECT_EQ(name, std::optional<std::string>(c.name));
-        } else {
-            EXPECT_FALSE(name);
-            EXPECT_NE(why.find(c.why), std::string::npos) << why;
-        }
-    }
 }
 
 } // namespace

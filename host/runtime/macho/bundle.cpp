@@ -1,21 +1,20 @@
 // The bundle loader: reads the executable, refuses what it cannot run, binds
-// every import (lazy ones too) before mapping anything, then maps the
+// every import (lazy ones too) before mapping anything (plan.h), then maps the
 // segments, applies the fixups, gives each segment its final protection (code
 // is never writable once it can run) and calls the initialisers.
 #include "bundle.h"
 #include "c_library.h"
-#include "fixups.h"
-#include "format.h"
-#include "host_operations_registry.h"
-#include "image.h"
-#include "imports.h"
 #include "info_plist.h"
+#include "plan.h"
+#include "shown.h"
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -29,24 +28,71 @@ struct LoadedBundle {
 
 namespace {
 
-constexpr std::uintmax_t largest_executable = std::uintmax_t{256} << 20;
+constexpr std::uint64_t largest_executable = std::uint64_t{256} << 20;
+constexpr std::uint64_t largest_info_plist = std::uint64_t{1} << 20;
 
-bool read_file(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes,
-               std::string& why) {
+// What a file that is not a regular one is, in a user's words.
+const char* kind_of(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Reads a whole regular file of at most `largest` bytes. Opening never waits
+// (a named pipe is refused, not read) and the file is checked on the open
+// descriptor, so what was checked is what is read.
+bool read_file(const std::filesystem::path& path, std::uint64_t largest,
+               std::vector<std::uint8_t>& bytes, std::string& why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) {
+        why = "cannot read " + path.generic_string() + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool fine = fstat(fd, &st) == 0;
+    if (fine && !S_ISREG(st.st_mode)) {
+        why = path.generic_string() + " is " + kind_of(st.st_mode) + ", not a file";
+        fine = false;
+    } else if (fine && static_cast<std::uint64_t>(st.st_size) > largest) {
+        why = path.generic_string() + " is larger than " + std::to_string(largest >> 20) + " MiB";
+        fine = false;
+    } else if (fine) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (fine && got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                why = "cannot read " + path.generic_string() + ": " +
+                      (n < 0 ? std::strerror(errno) : "it shrank while it was read");
+                fine = false;
+            } else {
+                got += static_cast<std::size_t>(n);
+            }
+        }
+    } else {
+        why = "cannot read " + path.generic_string() + ": " + std::strerror(errno);
+    }
+    close(fd);
+    return fine;
+}
+
+// A file of the bundle, with every symbolic link on its way resolved; it must
+// still lie inside the bundle (a link may point elsewhere in it, never out).
+bool inside_bundle(const std::filesystem::path& bundle, const std::filesystem::path& file,
+                   std::filesystem::path& resolved, std::string& why) {
     std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::filesystem::path root = std::filesystem::canonical(bundle, ec);
+    if (!ec) resolved = std::filesystem::canonical(file, ec);
     if (ec) {
-        why = "cannot read " + path.generic_string() + ": " + ec.message();
+        why = "cannot read " + file.generic_string() + ": " + ec.message();
         return false;
     }
-    if (size > largest_executable) {
-        why = path.generic_string() + " is larger than 256 MiB";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-        why = "cannot read " + path.generic_string();
+    const std::filesystem::path relative = resolved.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") {
+        why = file.generic_string() + " is a symbolic link leading outside the bundle";
         return false;
     }
     return true;
@@ -56,9 +102,10 @@ bool read_file(const std::filesystem::path& path, std::vector<std::uint8_t>& byt
 // files, so it must be a plain file name inside Contents/MacOS.
 bool executable_path(const std::filesystem::path& bundle, std::filesystem::path& out,
                      std::string& why) {
-    const std::filesystem::path plist = bundle / "Contents" / "Info.plist";
+    std::filesystem::path plist;
     std::vector<std::uint8_t> text;
-    if (!read_file(plist, text, why)) {
+    if (!inside_bundle(bundle, bundle / "Contents" / "Info.plist", plist, why) ||
+        !read_file(plist, largest_info_plist, text, why)) {
         why = "not a bundle: " + why;
         return false;
     }
@@ -67,57 +114,10 @@ bool executable_path(const std::filesystem::path& bundle, std::filesystem::path&
     if (!name) return false;
     if (name->empty() || *name == "." || *name == ".." ||
         name->find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
-        why = "Info.plist's CFBundleExecutable \"" + *name + "\" is not a file name";
+        why = "Info.plist's CFBundleExecutable \"" + shown(*name) + "\" is not a file name";
         return false;
     }
-    out = bundle / "Contents" / "MacOS" / *name;
-    return true;
-}
-
-bool in_segment(const Segment& s, std::uint64_t offset) {
-    return offset <= s.vmsize && s.vmsize - offset >= 8;
-}
-
-// Every fixup must land on a word inside a writable segment: writing into
-// code would need code that is writable.
-template <class Fixups>
-bool check_targets(const Image& image, const Fixups& fixups, std::string& why) {
-    for (const auto& f : fixups) {
-        const Segment& s = image.segments[f.segment];
-        if (!in_segment(s, f.offset)) {
-            why = "a fixup lies outside segment " + s.name;
-            return false;
-        }
-        if (!(s.protection & vm_prot_write)) {
-            why = "has text relocations (fixups in the read-only segment " + s.name +
-                  "), which this loader does not support";
-            return false;
-        }
-    }
-    return true;
-}
-
-bool check_segments(const Image& image, std::string& why) {
-    for (const Segment& s : image.segments) {
-        if ((s.protection & vm_prot_write) && (s.protection & vm_prot_execute)) {
-            why = "segment " + s.name + " is both writable and executable";
-            return false;
-        }
-        for (const Segment& t : image.segments)
-            if (&s != &t && s.vmaddr < t.vmaddr + t.vmsize && t.vmaddr < s.vmaddr + s.vmsize) {
-                why = "segments " + s.name + " and " + t.name + " overlap";
-                return false;
-            }
-    }
-    return true;
-}
-
-bool executable_address(const Image& image, std::uint64_t address) {
-    for (const Segment& s : image.segments)
-        if ((s.protection & vm_prot_execute) && address >= s.vmaddr &&
-            address - s.vmaddr < s.vmsize)
-            return true;
-    return false;
+    return inside_bundle(bundle, bundle / "Contents" / "MacOS" / *name, out, why);
 }
 
 int protection_of(std::uint32_t vm) {
@@ -128,45 +128,6 @@ int protection_of(std::uint32_t vm) {
 std::uint64_t page_round(std::uint64_t n) {
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     return (n + page - 1) / page * page;
-}
-
-struct Plan {
-    Image image;
-    std::vector<Rebase> rebases;
-    std::vector<Bind> binds;
-    std::vector<std::uintptr_t> bound; // one address per bind
-    std::optional<std::uint64_t> ext_main, main;
-};
-
-// Everything that can refuse a bundle, before anything is mapped or run.
-bool plan_load(const std::vector<std::uint8_t>& file, Plan& plan, std::string& why) {
-    Image& image = plan.image;
-    if (!read_image(file, image, why) || !check_segments(image, why)) return false;
-    if (!read_rebases(image, plan.rebases, why) ||
-        !read_binds(image, image.bind, plan.binds, why) ||
-        !read_binds(image, image.lazy_bind, plan.binds, why))
-        return false;
-    if (!image.weak_bind.empty() && image.weak_bind.front() != bind_done) {
-        why = "has weak definitions to coalesce, which this loader does not support";
-        return false;
-    }
-    if (!check_targets(image, plan.rebases, why) || !check_targets(image, plan.binds, why))
-        return false;
-    plan.ext_main = exported_symbol(image, "_ext_main");
-    plan.main = exported_symbol(image, "_main");
-    for (auto* entry : {&plan.ext_main, &plan.main})
-        if (*entry && !executable_address(image, **entry)) *entry = std::nullopt;
-    if (!plan.ext_main && !plan.main) {
-        why = "has no entry point (ext_main or main)";
-        return false;
-    }
-    std::string audio_why;
-    ImportSources sources{object_operations(), registered_audio_operations(audio_why)};
-    if (!resolve_imports(image, plan.binds, sources, plan.bound, why)) {
-        if (!audio_why.empty()) why += " (" + audio_why + ")";
-        return false;
-    }
-    return true;
 }
 
 using Initialiser = void (*)(int argc, const char** argv, char** envp, const char** apple,
@@ -200,31 +161,41 @@ bool initialisers_of(const Image& image, const std::uint8_t* base, std::vector<s
     return true;
 }
 
+// Loaded bundles live as long as the process; their list has its own lock,
+// whoever calls.
+LoadedBundle& remember(std::uintptr_t ext_main, std::uintptr_t main) {
+    static std::mutex lock;
+    static std::deque<LoadedBundle> loaded;
+    std::lock_guard<std::mutex> hold(lock);
+    return loaded.emplace_back(LoadedBundle{ext_main, main});
+}
+
 } // namespace
 
 LoadedBundle* load_bundle(const std::filesystem::path& bundle, std::string& why) {
     std::filesystem::path executable;
     std::vector<std::uint8_t> file;
     Plan plan;
-    if (!executable_path(bundle, executable, why) || !read_file(executable, file, why) ||
-        !plan_load(file, plan, why))
+    if (!executable_path(bundle, executable, why) ||
+        !read_file(executable, largest_executable, file, why) || !plan_load(file, plan, why))
         return nullptr;
     const Image& image = plan.image;
 
     const std::size_t length = page_round(image.span);
-    void* region =
-        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* region = mmap(nullptr, length, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED) {
         why = "cannot reserve " + std::to_string(length) + " bytes for it";
         return nullptr;
     }
     auto* base = static_cast<std::uint8_t*>(region);
+    // Only mapped segments are addressed: fixups land in them alone (fixups.h).
     auto at = [&](std::size_t segment, std::uint64_t offset) {
         return base + (image.segments[segment].vmaddr - image.base) + offset;
     };
     for (std::size_t i = 0; i < image.segments.size(); ++i) {
         const Segment& s = image.segments[i];
-        std::memcpy(at(i, 0), image.file.data() + s.fileoff, s.filesize);
+        if (s.mapped) std::memcpy(at(i, 0), image.file.data() + s.fileoff, s.filesize);
     }
     const std::uintptr_t slide = reinterpret_cast<std::uintptr_t>(base) - image.base;
     for (const Rebase& r : plan.rebases) {
@@ -242,10 +213,10 @@ LoadedBundle* load_bundle(const std::filesystem::path& bundle, std::string& why)
     }
     for (std::size_t i = 0; i < image.segments.size(); ++i) {
         const Segment& s = image.segments[i];
-        if (s.vmsize != 0 &&
+        if (s.mapped && s.vmsize != 0 &&
             mprotect(at(i, 0), page_round(s.vmsize), protection_of(s.final_protection())) != 0) {
             munmap(region, length);
-            why = "cannot protect segment " + s.name;
+            why = "cannot protect segment " + shown(s.name);
             return nullptr;
         }
     }
@@ -256,12 +227,8 @@ LoadedBundle* load_bundle(const std::filesystem::path& bundle, std::string& why)
     static const char* no_arguments[] = {nullptr};
     for (std::uintptr_t f : initialisers)
         reinterpret_cast<Initialiser>(f)(0, no_arguments, environ, no_arguments, nullptr);
-    // Loaded bundles live as long as the process (callers hold the host's load lock).
-    static std::deque<LoadedBundle> loaded;
-    LoadedBundle& entries = loaded.emplace_back();
-    if (plan.ext_main) entries.ext_main = *plan.ext_main + slide;
-    if (plan.main) entries.main = *plan.main + slide;
-    return &entries;
+    return &remember(plan.ext_main ? *plan.ext_main + slide : 0,
+                     plan.main ? *plan.main + slide : 0);
 }
 
 void* bundle_entry(const LoadedBundle* bundle, const char* name) {

@@ -1,115 +1,106 @@
-// Decoding the rebase and bind opcode streams. Each opcode moves a cursor
-// (segment, offset) or emits a fixup there; the loader checks that every
-// fixup lands inside a writable segment before it applies any.
+// Decoding the rebase and bind opcode streams. Each opcode moves a position
+// (segment, offset) or emits fixups there; each emitted fixup is checked at
+// once against the segment's real contents, so the lists never grow beyond
+// the words the file holds, whatever its segments claim.
 #include "fixups.h"
 #include "format.h"
+#include "shown.h"
 
 namespace mx::rt::macho {
 namespace {
 
 constexpr std::uint64_t pointer_size = 8;
 
-struct Stream {
-    Bytes bytes;
-    std::size_t at = 0;
-    bool failed = false;
+// A well-formed stream fixes each word once at most: a stream that asks for
+// more fixups than the writable segments hold words in the file is malformed
+// (and might otherwise loop for ever).
+std::uint64_t fixup_limit(const Image& image) {
+    std::uint64_t words = 0;
+    for (const Segment& s : image.segments)
+        if (s.mapped && (s.protection & vm_prot_write)) words += s.filesize / pointer_size;
+    return words;
+}
 
-    bool done() const { return at >= bytes.size(); }
-    std::uint8_t byte() { return bytes[at++]; }
-    std::uint64_t uleb() {
-        std::uint64_t value = 0;
-        for (unsigned shift = 0;; shift += 7) {
-            if (done() || shift >= 64) {
-                failed = true;
-                return 0;
-            }
-            const std::uint8_t b = byte();
-            value |= std::uint64_t{b & 0x7fu} << shift;
-            if (!(b & 0x80)) return value;
-        }
-    }
-    std::int64_t sleb() {
-        std::uint64_t value = 0;
-        unsigned shift = 0;
-        std::uint8_t b = 0;
-        do {
-            if (done() || shift >= 64) {
-                failed = true;
-                return 0;
-            }
-            b = byte();
-            value |= std::uint64_t{b & 0x7fu} << shift;
-            shift += 7;
-        } while (b & 0x80);
-        if (shift < 64 && (b & 0x40)) value |= ~std::uint64_t{0} << shift;
-        return static_cast<std::int64_t>(value);
-    }
-    std::string text() {
-        std::string s;
-        while (!done()) {
-            const char c = static_cast<char>(byte());
-            if (c == '\0') return s;
-            s.push_back(c);
-        }
-        failed = true;
-        return s;
-    }
+// The stream's position and what it decodes into.
+template <class Fixup> struct Decoder {
+    const Image& image;
+    const char* stream; // its name in messages
+    std::vector<Fixup>& out;
+    std::uint64_t limit;
+    Fixup current{};
+    bool segment_set = false;
 };
 
-// A well-formed stream fixes each word once at most, so a stream that asks for
-// more fixups than the image has words is malformed (and would loop for ever).
-std::uint64_t fixup_limit(const Image& image) {
-    return image.span / pointer_size + 1;
-}
-
-bool set_segment(const Image& image, std::uint8_t index, std::size_t& segment, std::string& why) {
-    if (index >= image.segments.size()) {
-        why = "a fixup names segment " + std::to_string(index) + ", which does not exist";
+template <class Fixup> bool set_segment(Decoder<Fixup>& d, std::uint8_t index, std::string& why) {
+    if (index >= d.image.segments.size()) {
+        why = std::string("a ") + d.stream + " fixup names segment " + std::to_string(index) +
+              ", but the file has " + std::to_string(d.image.segments.size());
         return false;
     }
-    segment = index;
+    d.current.segment = index;
+    d.segment_set = true;
     return true;
 }
 
-// Appends `times` copies of `current`, its offset moving on by `step` after
-// each; false when the stream asks for more than `limit` fixups in all.
-template <class Fixup>
-bool repeat(std::vector<Fixup>& out, Fixup& current, std::uint64_t times, std::uint64_t step,
-            std::uint64_t limit) {
-    for (std::uint64_t i = 0; i < times; ++i) {
-        if (out.size() >= limit) return false;
-        out.push_back(current);
-        current.offset += step;
+// The fixup at the current position must land on a word of its segment's
+// contents, in a segment the loader may write (never in code).
+template <class Fixup> bool check_target(const Decoder<Fixup>& d, std::string& why) {
+    if (!d.segment_set) {
+        why = std::string("the ") + d.stream + " information fixes a word before naming a segment";
+        return false;
+    }
+    const Segment& s = d.image.segments[d.current.segment];
+    if (!s.mapped || d.current.offset > s.filesize ||
+        s.filesize - d.current.offset < pointer_size) {
+        why = std::string("a ") + d.stream + " fixup lies outside the contents of segment " +
+              shown(s.name);
+        return false;
+    }
+    if (!(s.protection & vm_prot_write)) {
+        why = "has text relocations (fixups in the read-only segment " + shown(s.name) +
+              "), which this loader does not support";
+        return false;
     }
     return true;
 }
 
-// How a decoding loop ended: `ok` false for a bad fixup, or a stream cut short.
-bool decoded(bool ok, const Stream& s, const char* stream_name, std::string& why) {
-    if (!ok)
-        why = std::string("the ") + stream_name + " information is malformed";
-    else if (s.failed)
-        why = std::string("the ") + stream_name + " information is cut short";
-    return ok && !s.failed;
+// Emits `times` fixups, the offset moving on by `step` after each.
+template <class Fixup>
+bool emit(Decoder<Fixup>& d, std::uint64_t times, std::uint64_t step, std::string& why) {
+    for (std::uint64_t i = 0; i < times; ++i) {
+        if (!check_target(d, why)) return false;
+        if (d.out.size() >= d.limit) {
+            why = std::string("the ") + d.stream +
+                  " information asks for more fixups than the bundle has words";
+            return false;
+        }
+        d.out.push_back(d.current);
+        d.current.offset += step;
+    }
+    return true;
+}
+
+// How a decoding loop ended: a refusal already explained, or the stream's fault.
+bool decoded(bool ok_so_far, const Cursor& s, const char* stream, std::string& why) {
+    if (ok_so_far && !ok(s)) {
+        why = std::string("the ") + stream + " information " + fault_text(s.fault);
+        return false;
+    }
+    return ok_so_far;
 }
 
 } // namespace
 
 bool read_rebases(const Image& image, std::vector<Rebase>& out, std::string& why) {
-    Stream s{image.rebase};
-    Rebase current;
-    bool segment_set = false;
-    const std::uint64_t limit = fixup_limit(image);
-    auto emit = [&](std::uint64_t times, std::uint64_t step) {
-        return segment_set && repeat(out, current, times, step, limit);
-    };
-    bool ok = true;
-    while (ok && !s.done() && !s.failed) {
-        const std::uint8_t b = s.byte();
+    Cursor s = cursor_at(image.rebase, 0);
+    Decoder<Rebase> d{image, "rebase", out, fixup_limit(image)};
+    bool fine = true;
+    while (fine && !done(s)) {
+        const std::uint8_t b = read_byte(s);
         const std::uint8_t imm = b & immediate_mask;
         switch (b & opcode_mask) {
         case rebase_done:
-            return true;
+            return decoded(true, s, d.stream, why);
         case rebase_set_type_imm:
             if (imm != rebase_type_pointer) {
                 why = "a rebase of type " + std::to_string(imm) + " (only pointers are supported)";
@@ -117,28 +108,32 @@ bool read_rebases(const Image& image, std::vector<Rebase>& out, std::string& why
             }
             break;
         case rebase_set_segment_and_offset_uleb:
-            if (!set_segment(image, imm, current.segment, why)) return false;
-            segment_set = true;
-            current.offset = s.uleb();
+            fine = set_segment(d, imm, why);
+            d.current.offset = read_uleb(s);
             break;
         case rebase_add_addr_uleb:
-            current.offset += s.uleb();
+            d.current.offset += read_uleb(s);
             break;
         case rebase_add_addr_imm_scaled:
-            current.offset += imm * pointer_size;
+            d.current.offset += imm * pointer_size;
             break;
         case rebase_do_rebase_imm_times:
-            ok = emit(imm, pointer_size);
+            fine = emit(d, imm, pointer_size, why);
             break;
-        case rebase_do_rebase_uleb_times:
-            ok = emit(s.uleb(), pointer_size);
+        case rebase_do_rebase_uleb_times: {
+            const std::uint64_t times = read_uleb(s);
+            fine = ok(s) && emit(d, times, pointer_size, why);
             break;
-        case rebase_do_rebase_add_addr_uleb:
-            ok = emit(1, pointer_size + s.uleb());
+        }
+        case rebase_do_rebase_add_addr_uleb: {
+            const std::uint64_t skip = read_uleb(s);
+            fine = ok(s) && emit(d, 1, pointer_size + skip, why);
             break;
+        }
         case rebase_do_rebase_uleb_times_skipping_uleb: {
-            const std::uint64_t times = s.uleb();
-            ok = emit(times, pointer_size + s.uleb());
+            const std::uint64_t times = read_uleb(s);
+            const std::uint64_t skip = read_uleb(s);
+            fine = ok(s) && emit(d, times, pointer_size + skip, why);
             break;
         }
         default:
@@ -146,37 +141,52 @@ bool read_rebases(const Image& image, std::vector<Rebase>& out, std::string& why
             return false;
         }
     }
-    return decoded(ok, s, "rebase", why);
+    return decoded(fine, s, d.stream, why);
 }
 
-bool read_binds(const Image& image, Bytes stream, std::vector<Bind>& out, std::string& why) {
-    Stream s{stream};
-    Bind current;
-    bool segment_set = false;
-    const std::uint64_t limit = fixup_limit(image);
-    auto emit = [&](std::uint64_t times, std::uint64_t step) {
-        return segment_set && !current.symbol.empty() && repeat(out, current, times, step, limit);
+bool read_binds(const Image& image, Bytes stream, const char* name, std::vector<Bind>& out,
+                std::string& why) {
+    Cursor s = cursor_at(stream, 0);
+    Decoder<Bind> d{image, name, out, fixup_limit(image)};
+    const auto libraries = static_cast<std::uint64_t>(image.libraries.size());
+    auto set_ordinal = [&](std::uint64_t ordinal) {
+        if (ordinal > libraries) {
+            why = std::string("a ") + name + " names library " + std::to_string(ordinal) +
+                  ", but the bundle lists " + std::to_string(libraries);
+            return false;
+        }
+        d.current.ordinal = static_cast<int>(ordinal);
+        return true;
     };
-    bool ok = true;
-    while (ok && !s.done() && !s.failed) {
-        const std::uint8_t b = s.byte();
+    bool fine = true;
+    while (fine && !done(s)) {
+        const std::uint8_t b = read_byte(s);
         const std::uint8_t imm = b & immediate_mask;
         switch (b & opcode_mask) {
         case bind_done:
             // Lazy entries each end with this opcode; the stream goes on.
             break;
         case bind_set_dylib_ordinal_imm:
-            current.ordinal = imm;
+            fine = set_ordinal(imm);
             break;
-        case bind_set_dylib_ordinal_uleb:
-            current.ordinal = static_cast<int>(std::min<std::uint64_t>(s.uleb(), 0xffff));
+        case bind_set_dylib_ordinal_uleb: {
+            const std::uint64_t ordinal = read_uleb(s);
+            fine = ok(s) && set_ordinal(ordinal);
             break;
-        case bind_set_dylib_special_imm:
-            current.ordinal = imm == 0 ? 0 : static_cast<int>(imm) - 16; // sign-extended nibble
+        }
+        case bind_set_dylib_special_imm: {
+            const int special = imm == 0 ? 0 : static_cast<int>(imm) - 16; // a sign-extended nibble
+            if (special < ordinal_weak_lookup) {
+                why = std::string("a ") + name + " names the unknown special library " +
+                      std::to_string(special);
+                return false;
+            }
+            d.current.ordinal = special;
             break;
+        }
         case bind_set_symbol_trailing_flags_imm:
-            current.weak_import = (imm & bind_symbol_flags_weak_import) != 0;
-            current.symbol = s.text();
+            d.current.weak_import = (imm & bind_symbol_flags_weak_import) != 0;
+            d.current.symbol = read_c_string(s);
             break;
         case bind_set_type_imm:
             if (imm != bind_type_pointer) {
@@ -185,28 +195,32 @@ bool read_binds(const Image& image, Bytes stream, std::vector<Bind>& out, std::s
             }
             break;
         case bind_set_addend_sleb:
-            current.addend = s.sleb();
+            d.current.addend = read_sleb(s);
             break;
         case bind_set_segment_and_offset_uleb:
-            if (!set_segment(image, imm, current.segment, why)) return false;
-            segment_set = true;
-            current.offset = s.uleb();
+            fine = set_segment(d, imm, why);
+            d.current.offset = read_uleb(s);
             break;
         case bind_add_addr_uleb:
-            current.offset += s.uleb();
+            d.current.offset += read_uleb(s);
             break;
         case bind_do_bind:
-            ok = emit(1, pointer_size);
-            break;
         case bind_do_bind_add_addr_uleb:
-            ok = emit(1, pointer_size + s.uleb());
-            break;
         case bind_do_bind_add_addr_imm_scaled:
-            ok = emit(1, pointer_size + imm * pointer_size);
-            break;
         case bind_do_bind_uleb_times_skipping_uleb: {
-            const std::uint64_t times = s.uleb();
-            ok = emit(times, pointer_size + s.uleb());
+            const std::uint8_t op = b & opcode_mask;
+            std::uint64_t times = 1, skip = 0;
+            if (op == bind_do_bind_add_addr_uleb) skip = read_uleb(s);
+            if (op == bind_do_bind_add_addr_imm_scaled) skip = imm * pointer_size;
+            if (op == bind_do_bind_uleb_times_skipping_uleb) {
+                times = read_uleb(s);
+                skip = read_uleb(s);
+            }
+            if (ok(s) && d.current.symbol.empty()) {
+                why = std::string("the ") + name + " information binds a word to no symbol";
+                return false;
+            }
+            fine = ok(s) && emit(d, times, pointer_size + skip, why);
             break;
         }
         case bind_threaded:
@@ -217,7 +231,7 @@ bool read_binds(const Image& image, Bytes stream, std::vector<Bind>& out, std::s
             return false;
         }
     }
-    return decoded(ok, s, "bind", why);
+    return decoded(fine, s, name, why);
 }
 
 } // namespace mx::rt::macho

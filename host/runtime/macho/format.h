@@ -66,7 +66,10 @@ struct Section64 {
 };
 
 constexpr std::uint32_t section_type_mask = 0xff;
+constexpr std::uint32_t s_non_lazy_symbol_pointers = 0x6;
+constexpr std::uint32_t s_lazy_symbol_pointers = 0x7;
 constexpr std::uint32_t s_mod_init_func_pointers = 0x9;
+constexpr std::uint32_t s_lazy_dylib_symbol_pointers = 0x10;
 constexpr std::uint32_t s_thread_local_regular = 0x11;
 constexpr std::uint32_t s_thread_local_init_function_pointers = 0x15;
 constexpr std::uint32_t s_init_func_offsets = 0x16;
@@ -108,6 +111,7 @@ constexpr std::uint8_t n_stab = 0xe0;
 constexpr std::uint8_t n_pext = 0x10;
 constexpr std::uint8_t n_type_mask = 0x0e;
 constexpr std::uint8_t n_ext = 0x01;
+constexpr std::uint8_t n_undf = 0x0;
 constexpr std::uint8_t n_sect = 0xe;
 
 // Rebase opcodes: high nibble opcode, low nibble immediate.

@@ -4,8 +4,11 @@
 #include "imports.h"
 #include "c_library.h"
 #include "format.h"
+#include "shown.h"
 
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace mx::rt::macho {
 namespace {
@@ -66,7 +69,43 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
     return nullptr;
 }
 
+// "what: a, b, c and 4 more": a list of names in a message of bounded length.
+std::string name_list(std::string what, const std::set<std::string>& names) {
+    constexpr std::size_t most_named = 8;
+    std::size_t named = 0;
+    for (const std::string& n : names) {
+        if (named == most_named) {
+            what += " and " + std::to_string(names.size() - named) + " more";
+            break;
+        }
+        what += (named++ == 0 ? "" : ", ") + n;
+    }
+    return what;
+}
+
 } // namespace
+
+bool check_every_import_bound(const Image& image, const std::vector<Bind>& binds,
+                              std::string& why) {
+    std::unordered_set<std::string_view> bound_names;
+    std::unordered_map<std::uint64_t, std::string_view> bound_words; // file address -> symbol
+    for (const Bind& b : binds) {
+        bound_names.insert(b.symbol);
+        bound_words.emplace(image.segments[b.segment].vmaddr + b.offset, b.symbol);
+    }
+    std::set<std::string> unbound;
+    for (const Symbol& s : image.symbols)
+        if (is_import(s) && !bound_names.count(s.name)) unbound.insert(shown(s.name));
+    for (const ImportSlot& slot : image.import_slots) {
+        const auto it = bound_words.find(slot.vmaddr);
+        if (it == bound_words.end() || it->second != slot.symbol)
+            unbound.insert(shown(slot.symbol));
+    }
+    if (unbound.empty()) return true;
+    why = name_list("imports that its fixup information never binds (the file is damaged): ",
+                    unbound);
+    return false;
+}
 
 bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
                      const ImportSources& sources, std::vector<std::uintptr_t>& addresses,
@@ -78,18 +117,14 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
         std::string library;
         const Source source = source_of(image, bind.ordinal, library);
         void* address = lookup(source, sources, bind.symbol);
-        if (!address && !bind.weak_import) missing.insert(bind.symbol + " (" + library + ")");
+        if (!address && !bind.weak_import)
+            missing.insert(shown(bind.symbol) + " (" + shown(library) + ")");
         addresses.push_back(address ? reinterpret_cast<std::uintptr_t>(address) +
                                           static_cast<std::uintptr_t>(bind.addend)
                                     : 0);
     }
     if (missing.empty()) return true;
-    why = "imports what this host does not provide: ";
-    bool first = true;
-    for (const std::string& m : missing) {
-        why += (first ? "" : ", ") + m;
-        first = false;
-    }
+    why = name_list("imports what this host does not provide: ", missing);
     return false;
 }
 

@@ -1,0 +1,368 @@
+// The Mach-O reader against damaged files, as a user's download could be:
+// images built small (macho/mini_image.h), each with one fault, must be
+// refused with a short message that says what is wrong, before any of their
+// code could run. Then the files around the executable: links leading out of
+// the bundle, named pipes, an Info.plist with comments.
+#include "macho/c_library.h"
+#include "macho/info_plist.h"
+#include "macho/mini_image.h"
+#include "macho/plan.h"
+#include "test_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace mx::test;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string refusal(const Bytes& file) {
+    mx::rt::macho::Plan plan;
+    std::string why;
+    return mx::rt::macho::plan_load(file, plan, why) ? "accepted" : why;
+}
+
+Bytes with_spec(const std::function<void(ImageSpec&)>& change) {
+    ImageSpec spec = good_spec();
+    change(spec);
+    return build(spec);
+}
+
+Bytes with_bytes(const std::function<void(Bytes&, const Layout&)>& change) {
+    Layout layout;
+    Bytes bytes = build(good_spec(), &layout);
+    change(bytes, layout);
+    return bytes;
+}
+
+// A universal file: a big-endian header of `count` records (only the first
+// `records` written), each pointing at `offset` with `size` bytes.
+Bytes universal(std::uint32_t count, std::uint32_t records, std::uint32_t offset,
+                std::uint32_t size, const Bytes& slice, std::size_t cut_at = SIZE_MAX) {
+    Bytes out;
+    for (std::uint32_t v : {0xcafebabeu, count})
+        put(out, __builtin_bswap32(v));
+    for (std::uint32_t i = 0; i < records; ++i)
+        for (std::uint32_t v : {mo::cpu_type_x86_64, 3u, offset, size, 12u})
+            put(out, __builtin_bswap32(v));
+    out.resize(std::max<std::size_t>(out.size(), 0x1000), 0);
+    put_bytes(out, slice.data(), slice.size());
+    out.resize(std::min(out.size(), cut_at));
+    return out;
+}
+
+TEST(MachoReader, TheWellFormedImageIsAccepted) {
+    const Bytes file = build(good_spec());
+    mx::rt::macho::Plan plan;
+    std::string why;
+    ASSERT_TRUE(mx::rt::macho::plan_load(file, plan, why)) << why;
+    EXPECT_EQ(plan.binds.size(), 2u);
+    EXPECT_EQ(plan.rebases.size(), 1u);
+    EXPECT_EQ(plan.ext_main, std::optional<std::uint64_t>(0x3f0));
+}
+
+struct Case {
+    const char* fault;
+    Bytes file;
+    const char* why; // a part of the refusal
+};
+
+TEST(MachoReader, RefusesEachDamageAndSaysWhat) {
+    const Bytes good = build(good_spec());
+    const Case cases[] = {
+        {"ncmds larger than the commands",
+         with_bytes([](Bytes& b, const Layout&) { patch<std::uint32_t>(b, 16, 1000); }),
+         "load command 7 of 1000 is cut short"},
+        {"sizeofcmds beyond the file",
+         with_bytes([](Bytes& b, const Layout&) { patch<std::uint32_t>(b, 20, 0xfffffff0u); }),
+         "load commands run past the end of the file"},
+        {"sizeofcmds cutting the last command", with_bytes([](Bytes& b, const Layout& l) {
+             patch<std::uint32_t>(b, 20, static_cast<std::uint32_t>(l.commands.back() - 32 + 8));
+         }),
+         "load command 6 runs past the end of the load commands"},
+        {"cmdsize below 8", with_bytes([](Bytes& b, const Layout& l) {
+             patch<std::uint32_t>(b, l.commands[3] + 4, 4);
+         }),
+         "load command 3 of 7 is cut short or has a size below 8 bytes"},
+        {"cmdsize too small for the command's fields", with_bytes([](Bytes& b, const Layout& l) {
+             patch<std::uint32_t>(b, l.commands[4] + 4, 16);
+         }),
+         "is too short for its fields"},
+        {"nsects beyond the command", with_bytes([](Bytes& b, const Layout& l) {
+             patch<std::uint32_t>(b, l.commands[0] + 64, 0x7fffffffu);
+         }),
+         "segment __TEXT lists more sections than its command holds"},
+        {"segment beyond the file", with_bytes([](Bytes& b, const Layout& l) {
+             patch<std::uint64_t>(b, l.commands[1] + 40, 0x100000); // fileoff
+         }),
+         "segment __DATA lies outside the file"},
+        {"segment larger in the file than in memory",
+         with_spec([](ImageSpec& s) { s.segments[1].filesize = 0x2000; }),
+         "segment __DATA lies outside the file"},
+        {"overlapping segments", with_spec([](ImageSpec& s) { s.segments[2].vmaddr = 0x1000; }),
+         "segments __DATA and __LINKEDIT overlap"},
+        {"fixup naming a segment that does not exist",
+         with_spec([](ImageSpec& s) { s.rebase[1] = 0x25; }),
+         "a rebase fixup names segment 5, but the file has 3"},
+        {"fixup outside its segment's contents",
+         with_spec([](ImageSpec& s) { s.rebase = {0x11, 0x21, 0x80, 0x20, 0x51, 0x00}; }),
+         "a rebase fixup lies outside the contents of segment __DATA"},
+        {"fixup in code", with_spec([](ImageSpec& s) {
+             s.rebase = {0x11, 0x20, 0x10, 0x51, 0x00};
+         }),
+         "text relocations (fixups in the read-only segment __TEXT)"},
+        {"overlong ULEB128", with_spec([](ImageSpec& s) {
+             s.rebase = {0x11, 0x21, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                         0x80, 0x80, 0x80, 0x80, 0x01, 0x51, 0x00};
+         }),
+         "the rebase information holds a number too long for 64 bits (an overlong LEB128)"},
+        {"stream cut short inside a number", with_spec([](ImageSpec& s) {
+             s.rebase = {0x11, 0x21, 0x80};
+         }),
+         "the rebase information is cut short"},
+        {"bind ordinal out of range", with_spec([](ImageSpec& s) { s.bind[0] = 0x15; }),
+         "a bind names library 5, but the bundle lists 1"},
+        {"bind symbol name without terminator", with_spec([](ImageSpec& s) { s.bind.resize(5); }),
+         "the bind information holds a name without its terminating zero byte"},
+        {"symbol table name without terminator",
+         with_spec([](ImageSpec& s) { s.terminate_strings = false; }),
+         "symbol 2's name has no terminating zero byte"},
+        {"symbol name outside the string table", with_bytes([](Bytes& b, const Layout& l) {
+             patch<std::uint32_t>(b, l.commands[5] + 20, 4);
+         }),
+         "symbol 2's name lies outside the string table"},
+        {"an import its binds leave out", with_spec([](ImageSpec& s) {
+             s.bind.resize(23);
+             s.bind.push_back(0);
+         }),
+         "imports that its fixup information never binds (the file is damaged): _malloc"},
+        {"a GOT slot its binds leave out",
+         with_spec([](ImageSpec& s) { s.bind[22] = 0xb1; }), // skips a word before _malloc
+         "never binds (the file is damaged): _malloc"},
+        {"an indirect entry naming no symbol", with_spec([](ImageSpec& s) {
+             s.indirect = {1, 9};
+         }),
+         "the indirect symbol table names symbol 9, which does not exist"},
+        {"pointer slots beyond the indirect table",
+         with_spec([](ImageSpec& s) { s.indirect = {1}; }),
+         "more slots than the indirect symbol table has entries"},
+        {"segments claiming 4 GiB, a fixup repeated across them", with_spec([](ImageSpec& s) {
+             s.segments[1].vmsize = 0xfffff000u - 0x1000;
+             s.segments[2].vmaddr = 0xfffff000u;
+             s.rebase = {0x11, 0x21, 0x00, 0x61, 0x80, 0x80, 0x80, 0x80, 0x10, 0x00};
+         }),
+         "a rebase fixup lies outside the contents of segment __DATA"},
+        {"universal header with 50,000 entries", universal(50000, 0, 0, 0, good),
+         "universal file's header lists 50000 architectures (more than 16): it is damaged"},
+        {"universal slices overlapping",
+         universal(2, 2, 0x1000, static_cast<std::uint32_t>(good.size()), good),
+         "universal file's slices overlap"},
+        {"universal slice over its header", universal(1, 1, 8, 16, good),
+         "x86-64 slice lies outside the file or over its header"},
+        {"universal slice beyond the file", universal(1, 1, 0x1000, 0x100000, good),
+         "x86-64 slice lies outside the file or over its header"},
+        {"universal list cut short", universal(3, 1, 0x1000, 0x10, {}, 40),
+         "universal file is cut short in its architecture list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string why = refusal(c.file);
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_LT(why.size(), 200u);
+    }
+}
+
+// Every prefix of the image lacks some part the commands point at.
+TEST(MachoReader, RefusesTheImageCutAtEveryByte) {
+    const Bytes good = build(good_spec());
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::string why = refusal(cut);
+        ASSERT_NE(why, "accepted") << length;
+        ASSERT_LT(why.size(), 200u) << length;
+    }
+}
+
+// A segment with no access and no contents (as __PAGEZERO) keeps its number:
+// the fixups of segment 2 land in __DATA.
+TEST(MachoReader, FixupsCountSegmentsAsTheFileDoes) {
+    ImageSpec spec = good_spec();
+    spec.segments.insert(spec.segments.begin(),
+                         SegmentSpec{"__PAGEZERO", 0, 0x1000, 0, 0, 0, 0, {}});
+    spec.rebase[1] = 0x22;
+    spec.bind[11] = 0x72;
+    const Bytes file = build(spec);
+    mx::rt::macho::Plan plan;
+    std::string why;
+    ASSERT_TRUE(mx::rt::macho::plan_load(file, plan, why)) << why;
+    ASSERT_EQ(plan.rebases.size(), 1u);
+    EXPECT_EQ(plan.image.segments[plan.rebases[0].segment].name, "__DATA");
+    EXPECT_EQ(plan.image.segments[plan.binds[0].segment].name, "__DATA");
+    EXPECT_FALSE(plan.image.segments[0].mapped);
+}
+
+// 160,000 segment commands, the last overlapping the first: the check sorts.
+TEST(MachoReader, ManySegmentsAreCheckedInLinearTime) {
+    ImageSpec spec = good_spec();
+    for (std::uint64_t i = 0; i < 160000; ++i)
+        spec.segments.push_back({"__MANY", 0x10000 + i * 0x1000, 0x1000, 0, 0, 1, 1, {}});
+    spec.segments.back().vmaddr = 0x1000;
+    const std::string why = refusal(build(spec));
+    EXPECT_NE(why.find("segments __DATA and __MANY overlap"), std::string::npos) << why;
+}
+
+TEST(MachoInfoPlist, ReadsTheExecutableNameAsXml) {
+    struct Plist {
+        const char* name; // null: refused
+        const char* why;
+    };
+    auto dict = [](const std::string& body) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + body + "</dict></plist>";
+    };
+    const std::string texts[] = {
+        dict("<key>CFBundleExecutable</key>\n\t<string>tivok~</string>"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST "
+        "1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">"
+        "<dict><key>CFBundleExecutable</key><string>selkin~</string></dict></plist>",
+        dict("<key>CFBundleExecutable</key><string>a&amp;b&lt;&#47;</string>"),
+        dict("<!-- <key>CFBundleExecutable</key><string>evil</string> -->"
+             "<key>CFBundleExecutable</key><string>good</string>"),
+        dict("<key>Nested</key><dict><key>CFBundleExecutable</key><string>evil</string></dict>"
+             "<key>CFBundleExecutable</key><string>good</string>"),
+        dict("<key>CFBundleName</key><string>x</string>"),
+        dict("<!-- <key>CFBundleExecutable</key><string>evil</string> -->"),
+        dict("<key>CFBundleExecutable</key><integer>1</integer>"),
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"evil\">]><plist><dict>"
+        "<key>CFBundleExecutable</key><string>&e;</string></dict></plist>",
+        "<plist><dict><key>CFBundleExecutable</key><string>x</string></dict>",
+        "<dict><key>CFBundleExecutable</key><string>x</string></dict>",
+        "bplist00\x01\x02",
+    };
+    const Plist expected[] = {
+        {"tivok~", ""},
+        {"selkin~", ""},
+        {"a&b</", ""},
+        {"good", ""},
+        {"good", ""},
+        {nullptr, "names no CFBundleExecutable"},
+        {nullptr, "names no CFBundleExecutable"},
+        {nullptr, "not followed by a string"},
+        {nullptr, "declares an entity"},
+        {nullptr, "not a well-formed XML property list (line 1"},
+        {nullptr, "not a property list holding a dictionary"},
+        {nullptr, "binary property list"},
+    };
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(texts[i]);
+        std::string why;
+        const auto name = mx::rt::macho::bundle_executable(texts[i], why);
+        if (expected[i].name) {
+            EXPECT_EQ(name, std::optional<std::string>(expected[i].name)) << why;
+        } else {
+            EXPECT_FALSE(name);
+            EXPECT_NE(why.find(expected[i].why), std::string::npos) << why;
+        }
+    }
+}
+
+// What bundles may link against (the macOS stub of the system library) is
+// exactly what the loader provides.
+TEST(MachoCLibrary, StubListsTheAllowList) {
+    std::ifstream in(MX_LIBSYSTEM_TBD);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t open = text.find('[', text.find("symbols:"));
+    const std::size_t close = text.find(']', open);
+    ASSERT_NE(close, std::string::npos) << "no symbols list in " MX_LIBSYSTEM_TBD;
+    std::string list = text.substr(open + 1, close - open - 1);
+    for (char& c : list)
+        if (c == ',') c = ' ';
+    std::istringstream words(list);
+    const std::set<std::string> stub{std::istream_iterator<std::string>(words), {}};
+    std::set<std::string> allowed;
+    for (const mx::rt::macho::CFunction& f : mx::rt::macho::c_library())
+        allowed.insert(f.name);
+    EXPECT_EQ(stub, allowed);
+}
+
+// Bundles on disk, holding the images above.
+class MachoBundleFiles : public ::testing::Test {
+  protected:
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mx-macho-files-" + std::to_string(getpid()));
+
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // NAME.mxo with an Info.plist naming NAME; returns Contents/.
+    std::filesystem::path bundle(const std::string& name) {
+        const std::filesystem::path contents = dir / (name + ".mxo") / "Contents";
+        std::filesystem::create_directories(contents / "MacOS");
+        std::ofstream(contents / "Info.plist")
+            << "<plist><dict><key>CFBundleExecutable</key><string>" << name
+            << "</string></dict></plist>";
+        return contents;
+    }
+
+    void write(const std::filesystem::path& file, const Bytes& bytes) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string error(const std::string& name) { return creation_error({dir.string()}, name); }
+};
+
+// The well-formed image loads and its ext_main runs (it registers nothing);
+// with a bind left out it is refused before any of its code runs.
+TEST_F(MachoBundleFiles, ABundleWithAnImportUnboundIsNotLoaded) {
+    write(bundle("mxgood") / "MacOS" / "mxgood", build(good_spec()));
+    EXPECT_NE(error("mxgood").find("did not register the class \"mxgood\""), std::string::npos)
+        << error("mxgood");
+    ImageSpec spec = good_spec();
+    spec.bind.resize(23);
+    spec.bind.push_back(0);
+    write(bundle("mxunbound") / "MacOS" / "mxunbound", build(spec));
+    const std::string why = error("mxunbound");
+    EXPECT_NE(why.find("cannot load " + (dir / "mxunbound.mxo").generic_string() +
+                       ": imports that its fixup information never binds"),
+              std::string::npos)
+        << why;
+}
+
+TEST_F(MachoBundleFiles, AnExecutableLinkedOutsideTheBundleIsRefused) {
+    write(dir / "outside", build(good_spec()));
+    std::filesystem::create_symlink(dir / "outside", bundle("mxlinked") / "MacOS" / "mxlinked");
+    EXPECT_NE(error("mxlinked").find("is a symbolic link leading outside the bundle"),
+              std::string::npos)
+        << error("mxlinked");
+    // A link to a file inside the bundle is followed.
+    const std::filesystem::path contents = bundle("mxinner");
+    write(contents / "inner", build(good_spec()));
+    std::filesystem::create_symlink("../inner", contents / "MacOS" / "mxinner");
+    EXPECT_NE(error("mxinner").find("did not register the class"), std::string::npos)
+        << error("mxinner");
+}
+
+TEST_F(MachoBundleFiles, NamedPipesAreRefusedWithoutWaiting) {
+    const std::filesystem::path contents = bundle("mxpipe");
+    ASSERT_EQ(mkfifo((contents / "MacOS" / "mxpipe").c_str(), 0600), 0);
+    EXPECT_NE(error("mxpipe").find("MacOS/mxpipe is a named pipe, not a file"), std::string::npos)
+        << error("mxpipe");
+    const std::filesystem::path plist = bundle("mxpipeplist") / "Info.plist";
+    std::filesystem::remove(plist);
+    ASSERT_EQ(mkfifo(plist.c_str(), 0600), 0);
+    EXPECT_NE(error("mxpipeplist").find("Info.plist is a named pipe, not a file"),
+              std::string::npos)
+        << error("mxpipeplist");
+}
+
+} // namespace
