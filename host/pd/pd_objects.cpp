@@ -149,6 +149,13 @@ void proxy_list(Proxy* p, t_symbol*, int argc, t_atom* argv) {
     proxy_anything(p, &s_list, argc, argv);
 }
 
+// Without it Pd hands "symbol x" to the list method, which would name it "list x".
+void proxy_symbol(Proxy* p, t_symbol* s) {
+    t_atom a;
+    SETSYMBOL(&a, s);
+    proxy_anything(p, &s_symbol, 1, &a);
+}
+
 void make_proxy_class() {
     if (g_proxy_class) return;
     g_proxy_class = class_new(gensym("mx inlet"), nullptr, nullptr, sizeof(Proxy),
@@ -156,6 +163,7 @@ void make_proxy_class() {
     class_addbang(g_proxy_class, proxy_bang);
     class_addfloat(g_proxy_class, proxy_number);
     class_addlist(g_proxy_class, proxy_list);
+    class_addsymbol(g_proxy_class, proxy_symbol);
     class_addanything(g_proxy_class, proxy_anything);
 }
 

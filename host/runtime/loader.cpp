@@ -32,7 +32,10 @@ bool usable_as_file_name(const std::string& name) {
 }
 
 std::mutex g_load_lock;
-std::map<std::string, std::string> g_module_of_class; // the file each loaded class came from
+// The module file whose entry point registered each class (under g_load_lock).
+std::map<std::string, std::string> g_module_of_class;
+// The module whose entry point this thread is running, if any.
+thread_local const std::string* t_entering_module = nullptr;
 
 // One way of loading modules: the system's loader, or our own for bundles.
 struct ModuleKind {
@@ -73,12 +76,19 @@ struct Found {
     const ModuleKind* kind = nullptr;
 };
 
+// The file found is the one opened: a path the system's loader takes as it
+// is, never a bare name it would look up along its own library path (an
+// empty folder stands for the current one).
 Found find_module(const std::string& name, const std::vector<std::string>& search_path) {
     std::string looked_for;
     for (const auto& dir : search_path)
         for (const ModuleKind& kind : module_kinds) {
             std::filesystem::path candidate = std::filesystem::path(dir) / (name + kind.suffix);
-            if (kind.present(candidate)) return {candidate, &kind};
+            if (kind.present(candidate)) {
+                std::error_code ec;
+                std::filesystem::path exact = std::filesystem::absolute(candidate, ec);
+                return {ec ? std::filesystem::path(".") / candidate : exact, &kind};
+            }
             looked_for += (looked_for.empty() ? "" : ", ") + candidate.generic_string();
         }
     throw HostError("no external \"" + name + "\" (looked for " +
@@ -101,6 +111,12 @@ Class* load_class(const std::string& name, const std::vector<std::string>& searc
         std::string why;
         void* handle = found.kind->open(module, why);
         if (!handle) throw HostError("cannot load " + module.generic_string() + ": " + why);
+        // Every class the entry point registers, under whatever name, is the module's.
+        const std::string file = module.generic_string();
+        struct Entering {
+            explicit Entering(const std::string* f) { t_entering_module = f; }
+            ~Entering() { t_entering_module = nullptr; }
+        } entering(&file);
         // Both entry points take nothing; "main" returns an int, "ext_main" nothing.
         if (void* ext = found.kind->entry(handle, "ext_main")) {
             entered.insert(key);
@@ -113,11 +129,17 @@ Class* load_class(const std::string& name, const std::vector<std::string>& searc
             throw HostError(module.generic_string() + " has no entry point (ext_main or main)");
         }
     }
-    if (Class* c = find_box_class(name)) {
-        g_module_of_class.emplace(name, module.generic_string());
-        return c;
-    }
+    if (Class* c = find_box_class(name)) return c;
     throw HostError(module.generic_string() + " did not register the class \"" + name + "\"");
+}
+
+void note_registered_class(const std::string& name) {
+    if (t_entering_module) { // this thread holds g_load_lock
+        g_module_of_class[name] = *t_entering_module;
+        return;
+    }
+    std::lock_guard<std::mutex> hold(g_load_lock);
+    g_module_of_class.erase(name); // the program's own class now
 }
 
 } // namespace rt

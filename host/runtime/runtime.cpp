@@ -90,6 +90,7 @@ Class* find_box_class(const std::string& name) {
 
 void register_box_class(Class* c) {
     box_classes()[c->name] = c;
+    note_registered_class(c->name);
 }
 
 double host_sample_rate() {

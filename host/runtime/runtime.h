@@ -77,6 +77,9 @@ void register_box_class(Class* c);
 // Finds the class typed into a box, loading its module from the search path
 // the first time. Throws HostError naming what is missing.
 Class* load_class(const std::string& name, const std::vector<std::string>& search_path);
+// Notes which module registered a box class: the one whose entry point is
+// running on this thread, or none (the program's own class).
+void note_registered_class(const std::string& name);
 
 // The host's current sample rate (what sys_getsr answers).
 double host_sample_rate();

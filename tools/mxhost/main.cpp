@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
     std::optional<mxhost::Options> options = mxhost::parse_options(argc, argv, error);
     if (!options) {
         if (error.empty()) {
-            std::fputs(mxhost::usage_text, stdout);
+            std::fputs((mxhost::usage_text() + mxhost::commands_help()).c_str(), stdout);
             return 0;
         }
-        std::fprintf(stderr, "mxhost: %s\n%s", error.c_str(), mxhost::usage_text);
+        std::fprintf(stderr, "mxhost: %s\n%s", error.c_str(), mxhost::usage_text().c_str());
         return 2;
     }
 
@@ -60,8 +60,11 @@ int main(int argc, char** argv) {
         }
     }
     std::istream& in = from_stdin ? std::cin : static_cast<std::istream&>(file);
-    if (options->list == "modules") mxhost::builtins_setup(); // listed as built in
-    if (!options->list.empty()) return mxhost::list_script(in, options->list, options->search_path);
+    const std::string name = from_stdin ? "stdin" : options->script;
+    if (options->listing == mxhost::Listing::Modules)
+        mxhost::builtins_setup(); // listed as built in
+    if (options->listing != mxhost::Listing::None)
+        return mxhost::list_script(in, name, options->listing, options->search_path);
 
     // Objects read the host's sample rate when they are made, before any chain.
     mx::set_host_sample_rate(options->chain.sample_rate);
@@ -79,8 +82,7 @@ int main(int argc, char** argv) {
         mxhost::Runner runner(*options);
         // Typed at a terminal, a wrong line is reported and the session goes on.
         bool interactive = from_stdin && isatty(STDIN_FILENO);
-        status =
-            mxhost::run_script(in, from_stdin ? "stdin" : options->script, runner, interactive);
+        status = mxhost::run_script(in, name, runner, interactive);
         std::fflush(stdout);
         if (options->stats) std::fprintf(stderr, "mxhost: %s\n", runner.stats().c_str());
     }

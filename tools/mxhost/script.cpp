@@ -33,10 +33,6 @@ int port_number(const std::string& text, const char* kind) {
     return n;
 }
 
-void expect_words(const std::vector<std::string>& w, std::size_t count, const char* form) {
-    if (w.size() != count) throw ScriptError(std::string("expected: ") + form);
-}
-
 } // namespace
 
 Runner::Runner(const Options& options)
@@ -50,45 +46,69 @@ Runner::~Runner() {
     }
 }
 
+std::span<const Command> script_commands() {
+    static const Command commands[] = {
+        {"new", "new NAME CLASS [ARGS...]", "an object box, as typed", 3, any_count,
+         UnderCheck::CarriedOut, Listed::Class, &Runner::cmd_new},
+        {"connect", "connect SRC OUTLET DST INLET", "a patch cord", 5, 5, UnderCheck::CarriedOut,
+         Listed::Nothing, &Runner::cmd_connect},
+        {"send", "send NAME INLET ATOMS...", "a message into an inlet, as a message box sends it",
+         4, any_count, UnderCheck::ObjectMustExist, Listed::Nothing, &Runner::cmd_send},
+        {"record", "record NAME OUTLET FILE", "a signal outlet into FILE.wav or FILE.txt", 4,
+         any_count, UnderCheck::ObjectMustExist, Listed::File, &Runner::cmd_record},
+        {"print", "print NAME OUTLET", "prints every message that leaves a message outlet", 3, 3,
+         UnderCheck::ObjectMustExist, Listed::Nothing, &Runner::cmd_print},
+        {"assist", "assist NAME inlet|outlet N", "prints the object's assist text", 4, 4,
+         UnderCheck::ObjectMustExist, Listed::Nothing, &Runner::cmd_assist},
+        {"disable", "disable NAME", "sets the host's disabled flag of a signal object", 2, 2,
+         UnderCheck::ObjectMustExist, Listed::Nothing, &Runner::cmd_disable},
+        {"enable", "enable NAME", "clears the host's disabled flag", 2, 2,
+         UnderCheck::ObjectMustExist, Listed::Nothing, &Runner::cmd_enable},
+        {"dsp", "dsp", "(re)builds the signal chain now", 1, 1, UnderCheck::Skipped,
+         Listed::Nothing, &Runner::cmd_dsp},
+        {"run", "run DURATION", "2s, 500ms, 1024 (samples) or 10v (vectors)", 2, 2,
+         UnderCheck::Skipped, Listed::Nothing, &Runner::cmd_run},
+    };
+    return commands;
+}
+
+const Command& command_of(const Words& w) {
+    for (const Command& c : script_commands()) {
+        if (w[0] != c.name) continue;
+        if (w.size() < c.min_words || w.size() > c.max_words)
+            throw ScriptError(std::string("expected: ") + c.form);
+        return c;
+    }
+    std::string names;
+    for (const Command& c : script_commands())
+        names += (names.empty() ? "" : ", ") + std::string(c.name);
+    throw ScriptError("unknown command \"" + w[0] + "\" (" + names + ")");
+}
+
+std::string commands_help() {
+    std::string text = "Script commands, one a line (# starts a comment):\n";
+    for (const Command& c : script_commands()) {
+        std::string line = std::string("  ") + c.form;
+        line.resize(std::max<std::size_t>(32, line.size() + 2), ' ');
+        text += line + c.meaning + "\n";
+    }
+    return text;
+}
+
 void Runner::execute(const std::string& line, int line_number) {
-    Words w = words_of(line);
-    if (w.empty()) return;
-    const std::string& cmd = w[0];
-    if (options_.check_only && check_skips(w)) return;
-    if (cmd == "new")
-        cmd_new(w, line_number);
-    else if (cmd == "connect")
-        cmd_connect(w);
-    else if (cmd == "send")
-        cmd_send(w);
-    else if (cmd == "record")
-        cmd_record(w);
-    else if (cmd == "print")
-        cmd_print(w);
-    else if (cmd == "assist")
-        cmd_assist(w);
-    else if (cmd == "disable" || cmd == "enable")
-        cmd_enable(w, cmd == "enable");
-    else if (cmd == "dsp") {
-        expect_words(w, 1, "dsp");
-        require_sounding(patch_.dsp(options_.chain));
-    } else if (cmd == "run")
-        cmd_run(w);
-    else
-        throw ScriptError("unknown command \"" + cmd +
-                          "\" (new, connect, send, record, print, assist, disable, enable, dsp, "
-                          "run)");
+    const Words w = words_of(line);
+    if (!w.empty()) execute(command_of(w), w, line_number);
 }
 
 // Checking a script makes its objects and cords and nothing else: the
 // commands that would build, run, send, record or print are skipped once the
 // object they name is known to exist.
-bool Runner::check_skips(const Words& w) const {
-    static const std::set<std::string> skipped{"send",    "record", "print", "assist",
-                                               "disable", "enable", "dsp",   "run"};
-    if (!skipped.count(w[0])) return false;
-    if (w[0] != "dsp" && w[0] != "run" && w.size() > 1) box(w[1]);
-    return true;
+void Runner::execute(const Command& command, const Words& w, int line_number) {
+    if (options_.check_only && command.under_check != UnderCheck::CarriedOut) {
+        if (command.under_check == UnderCheck::ObjectMustExist) box(w[1]);
+        return;
+    }
+    (this->*command.carry_out)(w, line_number);
 }
 
 // ---- objects and ports ----
@@ -124,7 +144,6 @@ int Runner::inlet_of(const std::string& name, const std::string& text) const {
 }
 
 void Runner::cmd_new(const Words& w, int line_number) {
-    if (w.size() < 3) throw ScriptError("expected: new NAME CLASS [ARGS...]");
     const std::string& name = w[1];
     if (boxes_.count(name))
         throw ScriptError("an object named \"" + name + "\" exists already (line " +
@@ -135,8 +154,7 @@ void Runner::cmd_new(const Words& w, int line_number) {
 
 // ---- cords and messages ----
 
-void Runner::cmd_connect(const Words& w) {
-    expect_words(w, 5, "connect SRC OUTLET DST INLET");
+void Runner::cmd_connect(const Words& w, int) {
     mx::Object* src = box(w[1]).obj;
     mx::Object* dst = box(w[3]).obj;
     // The patch refuses what it cannot take (ports it lacks, a signal into a
@@ -144,8 +162,7 @@ void Runner::cmd_connect(const Words& w) {
     patch_.connect(src, port_number(w[2], "outlet"), dst, port_number(w[4], "inlet"));
 }
 
-void Runner::cmd_send(const Words& w) {
-    if (w.size() < 4) throw ScriptError("expected: send NAME INLET ATOMS...");
+void Runner::cmd_send(const Words& w, int) {
     int inlet = inlet_of(w[1], w[2]);
     // A message the object refuses is posted to the console; the script goes on.
     try {
@@ -154,8 +171,7 @@ void Runner::cmd_send(const Words& w) {
     }
 }
 
-void Runner::cmd_print(const Words& w) {
-    expect_words(w, 3, "print NAME OUTLET");
+void Runner::cmd_print(const Words& w, int) {
     mx::Object* obj = box(w[1]).obj;
     const int outlet = port_number(w[2], "outlet");
     // The patch refuses an outlet the object lacks, or one carrying a signal.
@@ -166,8 +182,7 @@ void Runner::cmd_print(const Words& w) {
     });
 }
 
-void Runner::cmd_assist(const Words& w) {
-    expect_words(w, 4, "assist NAME inlet|outlet N");
+void Runner::cmd_assist(const Words& w, int) {
     const Box& b = box(w[1]);
     long direction = 0;
     int index = 0;
@@ -186,16 +201,18 @@ void Runner::cmd_assist(const Words& w) {
     std::fputs(line.c_str(), stdout);
 }
 
-void Runner::cmd_enable(const Words& w, bool enable) {
-    expect_words(w, 2, enable ? "enable NAME" : "disable NAME");
-    // The patch refuses an object that is not a signal object.
-    patch_.set_disabled(box(w[1]).obj, !enable);
+// The patch refuses an object that is not a signal object.
+void Runner::cmd_disable(const Words& w, int) {
+    patch_.set_disabled(box(w[1]).obj, true);
+}
+
+void Runner::cmd_enable(const Words& w, int) {
+    patch_.set_disabled(box(w[1]).obj, false);
 }
 
 // ---- recordings ----
 
-void Runner::cmd_record(const Words& w) {
-    if (w.size() < 4) throw ScriptError("expected: record NAME OUTLET FILE");
+void Runner::cmd_record(const Words& w, int) {
     mx::Object* obj = box(w[1]).obj;
     const int outlet = port_number(w[2], "outlet");
     // Asked before the file is made, so that a refused line leaves no file.
@@ -238,8 +255,11 @@ void Runner::require_sounding(const mx::ChainReport& report) const {
                       "-bit signal chain: its outlets would be silent");
 }
 
-void Runner::cmd_run(const Words& w) {
-    expect_words(w, 2, "run DURATION");
+void Runner::cmd_dsp(const Words&, int) {
+    require_sounding(patch_.dsp(options_.chain));
+}
+
+void Runner::cmd_run(const Words& w, int) {
     const mx::ChainConfig& c = options_.chain;
     std::optional<std::int64_t> vectors = duration_to_vectors(w[1], c.sample_rate, c.vector_size);
     if (!vectors)

@@ -1,15 +1,8 @@
 // The patch script's commands, one a line, carried out as each is read
-// (script_reader.h reads the lines).
-//
-//   new NAME CLASS [ARGS...]      an object box
-//   connect SRC OUTLET DST INLET  a patch cord
-//   send NAME INLET ATOMS...      a message into an inlet, as a message box sends it
-//   record NAME OUTLET FILE       a signal outlet into FILE.wav or FILE.txt
-//   print NAME OUTLET             prints every message that leaves a message outlet
-//   assist NAME inlet|outlet N    prints the object's assist text
-//   disable NAME / enable NAME    the host's disabled flag of a signal object
-//   dsp                           (re)builds the signal chain now
-//   run DURATION                  2s, 500ms, 1024 (samples) or 10v (vectors)
+// (script_reader.h reads the lines). Each command is one row of the table
+// that script_commands() returns (script.cpp): its form and meaning (shown
+// by errors and --help), the words it takes, what --check and the listing
+// modes do with it, and the Runner method that carries it out.
 #pragma once
 
 #include "options.h"
@@ -19,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +24,10 @@ struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The words of a script line, the command first.
+using Words = std::vector<std::string>;
+struct Command;
+
 class Runner {
   public:
     explicit Runner(const Options& options);
@@ -40,11 +38,15 @@ class Runner {
     // Carries out one line (comments and blank lines do nothing). Throws
     // ScriptError, mx::HostError or RecordingError when the line is wrong.
     void execute(const std::string& line, int line_number);
+    // The same for a line already split and found to be `command`'s.
+    void execute(const Command& command, const Words& w, int line_number);
 
     // "rendered 16.0 s of audio in 0.05 s (320x real time)": the runs so far.
     std::string stats() const;
 
   private:
+    friend std::span<const Command> script_commands();
+
     struct Box {
         mx::Object* obj = nullptr;
         std::string cls;
@@ -56,22 +58,22 @@ class Runner {
         std::unique_ptr<RecordingFile> file;
         std::vector<double> pending;
     };
-    using Words = std::vector<std::string>;
-
+    // One a command; each takes the line's number, which only "new" keeps.
     void cmd_new(const Words& w, int line_number);
-    void cmd_connect(const Words& w);
-    void cmd_send(const Words& w);
-    void cmd_record(const Words& w);
-    void cmd_print(const Words& w);
-    void cmd_assist(const Words& w);
-    void cmd_enable(const Words& w, bool enable);
-    void cmd_run(const Words& w);
+    void cmd_connect(const Words& w, int);
+    void cmd_send(const Words& w, int);
+    void cmd_record(const Words& w, int);
+    void cmd_print(const Words& w, int);
+    void cmd_assist(const Words& w, int);
+    void cmd_disable(const Words& w, int);
+    void cmd_enable(const Words& w, int);
+    void cmd_dsp(const Words& w, int);
+    void cmd_run(const Words& w, int);
 
     const Box& box(const std::string& name) const;
     std::string describe(const std::string& name) const; // "f (duvane~)"
     int outlet_of(const std::string& name, const std::string& text) const;
     int inlet_of(const std::string& name, const std::string& text) const;
-    bool check_skips(const Words& w) const;
     void require_sounding(const mx::ChainReport& report) const;
     void write_recordings();
 
@@ -83,5 +85,42 @@ class Runner {
     double rendered_seconds_ = 0.0; // audio time of every run so far
     double busy_seconds_ = 0.0;     // wall-clock time those runs took
 };
+
+// What --check does with a command.
+enum class UnderCheck {
+    CarriedOut,      // it makes objects or cords
+    ObjectMustExist, // skipped once the object its second word names is known
+    Skipped,
+};
+
+// What the listing modes take from a command's line.
+enum class Listed {
+    Nothing,
+    Class, // the third word ("new NAME CLASS ...")
+    File,  // the fourth word to the end ("record NAME OUTLET FILE NAME")
+};
+
+// One command of the script.
+struct Command {
+    const char* name;
+    const char* form;      // "connect SRC OUTLET DST INLET"
+    const char* meaning;   // one line, for --help
+    std::size_t min_words; // counting the command itself
+    std::size_t max_words; // any_count for no limit
+    UnderCheck under_check;
+    Listed listed;
+    void (Runner::*carry_out)(const Words& w, int line_number);
+};
+constexpr std::size_t any_count = static_cast<std::size_t>(-1);
+
+// Every command, in the order errors and --help name them.
+std::span<const Command> script_commands();
+
+// The command of a line's words, its word count checked against its form.
+// Throws ScriptError for an unknown command or a line of the wrong length.
+const Command& command_of(const Words& w);
+
+// "Script commands, one a line:" and each command's form and meaning.
+std::string commands_help();
 
 } // namespace mxhost

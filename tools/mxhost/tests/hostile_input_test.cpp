@@ -75,6 +75,37 @@ TEST_F(MxhostTest, OverlongLineIsAnError) {
     EXPECT_EQ(r.err, "patch.mxs:2: this line is longer than 1048576 bytes: is this a script?\n");
 }
 
+// Input that never ends a line is read only up to the limit, in every mode.
+TEST_F(MxhostTest, EndlessLineStopsAtTheLimit) {
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    env_ = "timeout 60 " + env_; // the old runner read for ever
+    for (const char* mode : {"", "--check", "--list-classes", "--list-modules"}) {
+        MxhostResult r = run("", mode, false, "/dev/zero");
+        EXPECT_EQ(r.status, 1) << mode;
+        EXPECT_EQ(r.err, "/dev/zero:1: this line is longer than 1048576 bytes: is this a script?\n")
+            << mode;
+    }
+}
+
+// An empty folder name on the command line is refused: it would name the
+// current folder to one reader and nothing to another.
+TEST_F(MxhostTest, EmptyFolderNamesAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"-p ''", "mxhost: -p: an empty folder name (for the current folder, write -p .)\n"},
+        {"-p=", "mxhost: -p: an empty folder name (for the current folder, write -p .)\n"},
+        {"--list-modules -p ''",
+         "mxhost: -p: an empty folder name (for the current folder, write -p .)\n"},
+        {"-o ''", "mxhost: -o: an empty folder name (for the current folder, write -o .)\n"},
+    };
+    for (const auto& [args, error] : cases) {
+        MxhostResult r = run("new s sig~ 1\nrecord s 0 x.txt\nrun 1v\n", args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.err.rfind(error, 0), 0u) << args << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file("x.txt"))) << args;
+    }
+    EXPECT_EQ(run("new s sig~ 1\nrecord s 0 x.txt\nrun 1v\n", "-o . -p .").status, 0);
+}
+
 // Standard output that cannot be written (a full disk) is a failure.
 TEST_F(MxhostTest, UnwritableStandardOutputFails) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
