@@ -17,8 +17,15 @@
 
 namespace mx {
 
+// The folder "externals" beside the host library's own folder: the build's
+// module folder for the build's library (build/host/, build-windows/bin/),
+// the package's for an unpacked runner (runner/lib/). No folder of the
+// machine that built it is written into the library, so a packaged runner
+// never reaches back into a build tree.
 std::vector<std::string> default_search_path() {
-    return {MX_DEFAULT_MODULE_DIR};
+    const std::filesystem::path folder = rt::module_system::library_folder();
+    if (folder.empty()) return {};
+    return {(folder.parent_path() / "externals").string()};
 }
 
 namespace rt {

@@ -26,4 +26,14 @@ void close(void* handle) {
     dlclose(handle);
 }
 
+std::filesystem::path library_folder() {
+    static const char anchor = 0; // any address inside this library
+    Dl_info info{};
+    if (dladdr(&anchor, &info) == 0 || !info.dli_fname) return {};
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(info.dli_fname, ec);
+    if (ec) return {};
+    return file.parent_path();
+}
+
 } // namespace mx::rt::module_system

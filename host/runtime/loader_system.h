@@ -19,4 +19,8 @@ void* open(const std::filesystem::path& module, std::string& error);
 void* entry(void* handle, const char* name);
 void close(void* handle);
 
+// The folder of the file this host library was loaded from; empty when the
+// system cannot tell.
+std::filesystem::path library_folder();
+
 } // namespace mx::rt::module_system

@@ -55,4 +55,18 @@ void close(void* handle) {
     FreeLibrary(static_cast<HMODULE>(handle));
 }
 
+std::filesystem::path library_folder() {
+    static const char anchor = 0; // any address inside this DLL
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&anchor), &self))
+        return {};
+    std::wstring file(32768, L'\0'); // the longest path Windows has
+    const DWORD n = GetModuleFileNameW(self, file.data(), static_cast<DWORD>(file.size()));
+    if (n == 0 || n >= file.size()) return {};
+    file.resize(n);
+    return std::filesystem::path(file).parent_path();
+}
+
 } // namespace mx::rt::module_system

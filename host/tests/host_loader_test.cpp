@@ -30,6 +30,16 @@ TEST(Loader, ErrorsNameWhatIsMissing) {
     }
 }
 
+// With no path given, the host looks in the folder "externals" beside its own
+// library's folder, which in a build is the build's module folder. The
+// library holds no build folder of its own: a packaged copy looks beside
+// itself only.
+TEST(Loader, DefaultPathIsBesideTheHostLibrary) {
+    const std::vector<std::string> path = mx::default_search_path();
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_TRUE(std::filesystem::equivalent(path[0], MX_MODULE_DIR)) << path[0];
+}
+
 // A fresh folder holding a file with a module's name that is no module of
 // this system: loading it fails every time, so a test can look along the
 // search path as often as it runs.

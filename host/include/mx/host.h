@@ -74,7 +74,9 @@ struct ChainConfig {
     bool in_place = false; // each object's outlet k shares memory with its inlet k
 };
 
-// Where modules are looked for when no path is given: the build's module folder.
+// Where modules are looked for when no path is given: the folder "externals"
+// beside the host library's folder (the build's module folder in a build, the
+// package's externals/ beside its lib/).
 std::vector<std::string> default_search_path();
 
 // Loads a class's module as a box naming it would, and returns the file that
