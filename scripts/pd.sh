@@ -30,23 +30,41 @@ done
 [ "${1:-}" = "--" ] && shift
 "$root/scripts/deps.sh"
 
-more=()
-for platform in "${platforms[@]}"; do
-  case $platform in
-    linux-arm64) toolchain=platform/linux/aarch64.cmake packages=(g++-aarch64-linux-gnu) ;;
-    linux-arm) toolchain=platform/linux/armhf.cmake packages=(g++-arm-linux-gnueabihf) ;;
-    windows) toolchain=platform/windows/toolchain.cmake
-             packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64) ;;
-    macos) toolchain=platform/macos/universal.cmake packages=(clang lld llvm libc++-14-dev) ;;
-  esac
-  "$root/scripts/deps.sh" "${packages[@]}"
-  cross=${PD_CROSS_DIR:-$root}/build-pd-$platform
-  echo "pd: building the $platform modules in $cross" >&2
+# cross_build NAME TOOLCHAIN: the Pd modules alone, into build-pd-NAME/pd.
+cross_build() {
+  local dir=${PD_CROSS_DIR:-$root}/build-pd-$1
+  echo "pd: building the $1 modules in $dir" >&2
   # An inherited library path would leak this machine's libraries into the link.
   (unset LIBRARY_PATH
-   cmake -S "$root" -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMX_PD_ONLY=ON \
-         -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" >/dev/null
-   cmake --build "$cross" -j "$(nproc)" --target mx_pd)
+   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMX_PD_ONLY=ON \
+         -DCMAKE_TOOLCHAIN_FILE="$root/$2" >/dev/null
+   cmake --build "$dir" -j "$(nproc)" --target mx_pd >&2)
+}
+
+more=()
+for platform in "${platforms[@]}"; do
+  cross=${PD_CROSS_DIR:-$root}/build-pd-$platform
+  case $platform in
+    linux-arm64)
+      "$root/scripts/deps.sh" g++-aarch64-linux-gnu
+      cross_build "$platform" platform/linux/aarch64.cmake ;;
+    linux-arm)
+      "$root/scripts/deps.sh" g++-arm-linux-gnueabihf
+      cross_build "$platform" platform/linux/armhf.cmake ;;
+    windows)
+      "$root/scripts/deps.sh" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+      cross_build "$platform" platform/windows/toolchain.cmake ;;
+    macos)
+      # One build per processor, joined into universal files.
+      "$root/scripts/deps.sh" clang lld llvm libc++-14-dev
+      cross_build macos-x86_64 platform/macos/toolchain.cmake
+      cross_build macos-arm64 platform/macos/arm64.cmake
+      mkdir -p "$cross/pd"
+      for slice in "$cross-x86_64"/pd/*.d_fat; do
+        name=$(basename "$slice")
+        llvm-lipo-14 -create "$slice" "$cross-arm64/pd/$name" -output "$cross/pd/$name"
+      done ;;
+  esac
   more+=("$platform=$cross/pd")
 done
 
