@@ -1,7 +1,8 @@
 # The objects the project builds, read from objects.txt (one line each):
 #   MX_OBJECT_TARGETS            the module targets, in the file's order
 #   MX_OBJECT_CLASSES            their classes, in the same order
-#   MX_OBJECT_<target>_CLASS     and _FOLDER, _ENTRY, _FORMATS (a list), _PD_SETUP,
+#   MX_OBJECT_<target>_CLASS     and _FOLDER, _ENTRY, _FORMATS (a list), _ORDERED (the
+#                                formats marked "*": ordered in them), _PD_SETUP,
 #                                _BINDING (the binding's source, a full path),
 #                                _KERNEL (the kernel library its folder builds)
 # mx_add_objects() builds each object's folder and module;
@@ -59,11 +60,16 @@ function(mx_read_objects)
     else()
       string(REPLACE "," ";" formats "${formats}")
     endif()
+    set(ordered)
     foreach(format IN LISTS formats)
-      if(NOT format MATCHES "^(pd|windows|macos)$")
-        mx_objects_fail(${number} "format \"${format}\" is none of pd, windows, macos")
+      if(format MATCHES "^(windows|macos)\\*$")
+        string(REPLACE "*" "" format "${format}")
+        list(APPEND ordered ${format})
+      elseif(NOT format MATCHES "^(pd|windows|macos)$")
+        mx_objects_fail(${number} "format \"${format}\" is none of pd, windows, macos (the last two may carry a \"*\")")
       endif()
     endforeach()
+    string(REPLACE "*" "" formats "${formats}")
     if(NOT pd_setup MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
       mx_objects_fail(${number} "\"${pd_setup}\" is not a function name")
     endif()
@@ -73,6 +79,7 @@ function(mx_read_objects)
     set(MX_OBJECT_${target}_FOLDER ${folder} PARENT_SCOPE)
     set(MX_OBJECT_${target}_ENTRY ${entry} PARENT_SCOPE)
     set(MX_OBJECT_${target}_FORMATS "${formats}" PARENT_SCOPE)
+    set(MX_OBJECT_${target}_ORDERED "${ordered}" PARENT_SCOPE)
     set(MX_OBJECT_${target}_PD_SETUP ${pd_setup} PARENT_SCOPE)
     set(MX_OBJECT_${target}_BINDING ${PROJECT_SOURCE_DIR}/${folder}/${target}.cpp PARENT_SCOPE)
     set(MX_OBJECT_${target}_KERNEL ${target}_kernel PARENT_SCOPE)
