@@ -2,7 +2,14 @@
 # Builds the deliverables in their own systems' formats, from the same sources:
 #   scripts/cross.sh windows [test]   64-bit Windows with mingw-w64 into build-windows/
 #                                     ("test" also runs the test suite under wine)
-#   scripts/cross.sh macos            x86-64 macOS bundles into build-macos/externals/
+#   scripts/cross.sh macos            universal macOS bundles (x86-64 and arm64 slices,
+#                                     each architecture built in build-macos/slice-ARCH/)
+#                                     into build-macos/externals/
+#   scripts/cross.sh linux-arm64 [test]
+#                                     64-bit ARM Linux into build-arm64/: the host, the
+#                                     runner, the modules and the tests ("test" runs the
+#                                     suite under qemu-user, then compares every example's
+#                                     files with the x86-64 build's: tests/cross/arm64_same_output.sh)
 # Installs what is missing from Debian's packages first (needs root or sudo then).
 # MX_TARGETS="duvane ..." builds those targets alone (default: all).
 set -euo pipefail
@@ -53,12 +60,39 @@ case "$target" in
     install_missing cmake ninja-build clang lld llvm libc++-14-dev
     # An inherited library path would leak Linux libraries into the link.
     unset LIBRARY_PATH
+    # One build per architecture, then universal bundles from their slices.
+    for arch in x86_64 arm64; do
+      cmake -S "$root" -B "$build/slice-$arch" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
+            -DCMAKE_TOOLCHAIN_FILE="$root/platform/macos/toolchain.cmake" -DMX_MACOS_ARCH=$arch \
+            "$@" >/dev/null
+      cmake --build "$build/slice-$arch" -j "$(nproc)" "${targets[@]}"
+    done
+    "$root/platform/macos/join_slices.sh" "$build/externals" \
+      "$build/slice-x86_64/externals" "$build/slice-arm64/externals"
+    ;;
+  linux-arm64)
+    build=${BUILD_DIR:-$root/build-arm64}
+    install_missing cmake ninja-build pkg-config g++-aarch64-linux-gnu qemu-user libgtest-dev
+    # The target's libraries through Debian's multiarch.
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+      sudo=""
+      [ "$(id -u)" -ne 0 ] && sudo="sudo"
+      echo "cross: adding the arm64 architecture to dpkg" >&2
+      $sudo dpkg --add-architecture arm64
+    fi
+    install_missing libsndfile1-dev:arm64
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
-          -DCMAKE_TOOLCHAIN_FILE="$root/platform/macos/toolchain.cmake" "$@" >/dev/null
+          -DCMAKE_TOOLCHAIN_FILE="$root/platform/linux/aarch64.cmake" -DMX_BENCHMARKS=OFF \
+          "$@" >/dev/null
     cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+    if [ $run_tests = 1 ]; then
+      status=0
+      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+      exit $status
+    fi
     ;;
   *)
-    echo "usage: scripts/cross.sh windows [test] | macos" >&2
+    echo "usage: scripts/cross.sh windows [test] | macos | linux-arm64 [test]" >&2
     exit 2
     ;;
 esac

@@ -10,9 +10,11 @@
 #   reference/     a page per object, with its help patch's pictures and the
 #                  examples' pictures
 # and a README saying which folder is for whom. It builds what it ships and
-# nothing else: the Linux targets it packages in build/ and the deliverables'
-# targets in build-windows/ and build-macos/, with the settings the build
-# scripts always use (no option of the developer's build is changed).
+# nothing else: the Linux targets it packages in build/, the deliverables'
+# targets in build-windows/ and build-macos/, and the Pd modules of the
+# other platforms in build-pd-*/, with the settings the build scripts always
+# use (the one option of the developer's build it sets is the Pd library's
+# list of platforms: all of them).
 # Installs missing Debian packages first.
 #   scripts/package.sh [DIST]
 # scripts/check-dist.sh DIST tests the result as a user would.
@@ -25,8 +27,12 @@ objects=$root/scripts/objects.sh
 mapfile -t windows < <("$objects" windows)
 mapfile -t macos < <("$objects" macos)
 
-echo "package: building the runner, the modules and the Pd library in $linux" >&2
-BUILD_DIR=$linux MX_TARGETS="mxhost mx_externals mx_pd_library" "$root/scripts/build.sh" >&2
+echo "package: building the runner and the modules in $linux" >&2
+BUILD_DIR=$linux MX_TARGETS="mxhost mx_externals" "$root/scripts/build.sh" >&2
+# The Pd library with every platform's modules (their builds in build-pd-*;
+# $linux's library then holds them all).
+echo "package: building the Pd library for every platform in $linux" >&2
+BUILD_DIR=$linux "$root/scripts/pd.sh" all >&2
 echo "package: building the Windows deliverables and runner in build-windows" >&2
 BUILD_DIR=$root/build-windows \
   MX_TARGETS="$("$objects" --targets windows) maxapi maxaudio mxhost" \

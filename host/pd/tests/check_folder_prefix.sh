@@ -5,13 +5,13 @@
 # bang; mx/duvane~ must filter a signal cord made while the chain runs (the
 # bridge counts cords once per chain build, so a build after the cord is
 # made must see it).
-# usage: check_folder_prefix.sh PD PD_MODULE_DIR CASE_DIR
+# usage: check_folder_prefix.sh PD PD_MODULE_DIR CASE_DIR EXTENSION
 set -u
-pd=$1 modules=$2 cases=$3
+pd=$1 modules=$2 cases=$3 ext=$4
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lib/mx" "$work/lib/sub" || exit 1
-cp "$modules"/*.pd_linux "$work/lib/mx/" && cp "$modules/duvane~.pd_linux" "$work/lib/sub/" \
+cp "$modules"/*"$ext" "$work/lib/mx/" && cp "$modules/duvane~$ext" "$work/lib/sub/" \
   && cp "$cases/folder_prefix.pd" "$work/" || exit 1
 log=$(cd "$work" && timeout 120 "$pd" -noprefs -nogui -noaudio -batch -path lib \
       -open folder_prefix.pd 2>&1)

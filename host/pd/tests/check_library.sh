@@ -26,8 +26,32 @@ mkdir -p "$extra" "$home/patches"
   || { echo "FAIL: $archive.sha256 is missing or does not match"; exit 1; }
 (cd "$extra" && cmake -E tar xf "$archive") || { echo "FAIL: cannot unpack $archive"; exit 1; }
 library=$extra/mx
-for f in "${classes[@]/%/.pd_linux}" listen~.pd mx-meta.pd README.txt; do
+for f in listen~.pd mx-meta.pd README.txt; do
   [ -f "$library/$f" ] || { echo "FAIL: the archive has no mx/$f"; exit 1; }
+done
+# Each platform tag of the archive's name, "NAME[vVERSION](TAG)(TAG)...dek",
+# promises that platform's modules (the extension its Pd tries first), and
+# every module in the archive is of a tagged platform.
+tags=$(basename "$archive" .dek | grep -o '([^()]*)' | tr -d '()')
+[ -n "$tags" ] || { echo "FAIL: $(basename "$archive") names no platform"; exit 1; }
+extensions=$(for tag in $tags; do
+  case $tag in
+    Linux-amd64-32) echo l_amd64 ;; Linux-arm64-32) echo l_arm64 ;; Linux-armv7-32) echo l_arm ;;
+    Darwin-amd64-32 | Darwin-arm64-32) echo d_fat ;; Windows-amd64-32) echo m_amd64 ;;
+    *) echo "unknown-tag-$tag" ;;
+  esac
+done | sort -u)
+for ext in $extensions; do
+  for class in "${classes[@]}"; do
+    [ -f "$library/$class.$ext" ] || { echo "FAIL: the archive has no mx/$class.$ext" \
+                                              "(its name says $(echo $tags))"; exit 1; }
+  done
+done
+for module in "$library"/*.*; do
+  ext=${module##*.}
+  case $ext in pd | txt) continue ;; esac
+  grep -qx "$ext" <<<"$extensions" \
+    || { echo "FAIL: mx/$(basename "$module") is of no platform in the archive's name"; exit 1; }
 done
 
 # A patch that makes the objects (each name with PREFIX in front), runs

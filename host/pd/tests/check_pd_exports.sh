@@ -2,11 +2,12 @@
 # Every Pd module exports only its set-up function: the class name with "~"
 # spelled "_tilde", then "_setup". Nothing of the bridge or the external
 # (its entry included) is visible to Pd or to other modules.
-# usage: check_pd_exports.sh MODULE.pd_linux...
+# usage: check_pd_exports.sh MODULE...   (CLASS.EXTENSION each)
 set -u
 status=0
 for module in "$@"; do
-  name=$(basename "$module" .pd_linux)
+  name=$(basename "$module")
+  name=${name%.*}
   expected="${name//\~/_tilde}_setup"
   exports=$(nm -D --defined-only "$module" | awk '$2 ~ /[TWDBRVu]/ {print $3}' | sort -u)
   if [ "$exports" = "$expected" ]; then

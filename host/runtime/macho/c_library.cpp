@@ -72,6 +72,7 @@ std::span<const CFunction> c_library() {
         {"___bzero", address_of(&::bzero)},
         {"___error", address_of(&error_location)},
         // The same functions.
+        {"_bzero", address_of(&::bzero)}, // arm64 code calls it where x86-64 calls ___bzero
         {"_abort", address_of(&std::abort)},
         {"_malloc", address_of(&std::malloc)},
         {"_free", address_of(&std::free)},

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The Pd modules built for another platform, checked as files (the Linux
+# ones also run in Debian's Pd for their processor; the Windows and macOS
+# ones cannot run here):
+#   linux-arm64  ELF 64-bit AArch64 shared object
+#   linux-arm    ELF 32-bit ARM shared object, hard-float ABI
+#   windows      PE32+ x86-64 DLL; imports from pd.dll only names of
+#                PD_FUNCTIONS, nothing else but KERNEL32 and the C runtime
+#                (the compiler's runtime is linked in)
+#   macos        universal file of an x86-64 and an arm64 slice, each a
+#                flat-namespace bundle whose undefined symbols are Pd's names
+#                of PD_FUNCTIONS and the system's C and C++ libraries'
+# and each exports its Pd set-up function alone (the class with "~" as
+# "_tilde", then "_setup").
+# usage: check_pd_binaries.sh PLATFORM PD_FUNCTIONS MODULE...
+set -u
+platform=$1 list=$2
+shift 2
+pd_names=$(grep -E '^[A-Za-z_]' "$list" | awk '{ print $1 }' | sort -u)
+status=0
+fail() { echo "FAIL $(basename "$module"): $*"; status=1; bad=1; }
+for module in "$@"; do
+  bad=0
+  name=$(basename "$module")
+  setup="${name%.*}"
+  setup="${setup//\~/_tilde}_setup"
+  case $platform in
+    linux-arm64 | linux-arm)
+      if [ "$platform" = linux-arm64 ]; then want="ELF64 AArch64"; else want="ELF32 ARM"; fi
+      got=$(readelf -h "$module" | awk -F: '/Class:/ { c = $2 } /Machine:/ { m = $2 }
+                                          END { gsub(/ /, "", c); sub(/^ +/, "", m); print c, m }')
+      [ "$got" = "$want" ] || fail "is $got, not $want"
+      readelf -h "$module" | grep -q "Type: *DYN" || fail "is no shared object"
+      if [ "$platform" = linux-arm ]; then
+        readelf -h "$module" | grep -q "hard-float ABI" || fail "is not of the hard-float ABI"
+      fi
+      exports=$(readelf --dyn-syms -W "$module" |
+                awk '$5 ~ /GLOBAL|WEAK/ && $7 != "UND" { print $8 }' | sed 's/@.*//' | sort -u)
+      what="$want"
+      ;;
+    windows)
+      objdump=x86_64-w64-mingw32-objdump
+      "$objdump" -p "$module" | grep -qE "^Magic\s+020b" || fail "not PE32+"
+      "$objdump" -f "$module" | grep -q "file format pei-x86-64" || fail "not x86-64"
+      "$objdump" -p "$module" | sed -n '/^Characteristics/,/^$/p' | grep -qx $'\tDLL' \
+        || fail "not a DLL"
+      exports=$("$objdump" -p "$module" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+                awk '/\[ *[0-9]+\]/ { print $NF }')
+      dlls=$("$objdump" -p "$module" | awk '/^\tDLL Name: / { print $3 }' | sort -u)
+      for d in $dlls; do
+        [[ ${d,,} =~ ^(pd|kernel32|msvcrt|ucrtbase|api-ms-win-crt-.*)\.dll$ ]] \
+          || fail "imports $d (only pd.dll, KERNEL32 and the C runtime may be)"
+      done
+      grep -qx pd.dll <<<"$dlls" || fail "imports nothing from pd.dll"
+      from_pd=$("$objdump" -p "$module" | awk '
+        /^\tDLL Name: / { dll = $3; next }
+        /^\t[0-9a-f]+\t +[0-9]+  / && dll == "pd.dll" { print $3 }
+        /^$/ { if (dll != "" && seen) dll = ""; seen = (dll != "") }')
+      for sym in $from_pd; do
+        grep -qx "$sym" <<<"$pd_names" || fail "imports $sym from pd.dll, which $(basename "$list") does not list"
+      done
+      what="PE32+ x86-64 DLL, imports from $(echo $dlls)"
+      ;;
+    macos)
+      archs=$(llvm-lipo-14 -archs "$module" 2>&1)
+      [ "$archs" = "x86_64 arm64" ] || fail "slices \"$archs\", not x86_64 arm64"
+      exports=
+      for arch in x86_64 arm64; do
+        headers=$(llvm-objdump-14 --macho --private-headers --arch="$arch" "$module")
+        grep -qE "^ *MH_MAGIC_64 +[A-Z0-9_]+ +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE" <<<"$headers" \
+          || fail "$arch: no 64-bit bundle"
+        grep -q "TWOLEVEL" <<<"$headers" && fail "$arch: two-level namespace (Pd's names are flat)"
+        slice_exports=$(llvm-nm-14 --arch="$arch" -g --defined-only "$module" | awk '{ print $NF }' |
+                        sed 's/^_//' | sort -u)
+        [ -n "$exports" ] && [ "$slice_exports" != "$exports" ] && fail "the slices export differently"
+        exports=$slice_exports
+        # Names not of Pd must come from the system's libraries, the only ones linked.
+        libs=$(grep -A2 "cmd LC_LOAD_DYLIB" <<<"$headers" | awk '/name / { print $2 }' | sort -u)
+        for lib in $libs; do
+          case $lib in /usr/lib/libSystem.B.dylib | /usr/lib/libc++.1.dylib) ;;
+            *) fail "$arch: loads $lib" ;; esac
+        done
+        for sym in $(llvm-nm-14 --arch="$arch" -u "$module" | awk '{ print $NF }' | sed 's/^_//'); do
+          grep -qx "$sym" <<<"$pd_names" && continue
+          # Undefined names of no library are Pd's by the flat namespace: allowed only if listed.
+          llvm-nm-14 --arch="$arch" -m -u "$module" | grep -F " _$sym " | grep -q "(from lib" \
+            || fail "$arch: $sym is undefined and neither Pd's nor a library's"
+        done
+      done
+      what="universal bundle ($archs), flat namespace"
+      ;;
+    *) echo "usage: check_pd_binaries.sh linux-arm64|linux-arm|windows|macos PD_FUNCTIONS MODULE..." >&2
+       exit 2 ;;
+  esac
+  [ "$(echo $exports)" = "$setup" ] || fail "exports $(echo $exports), not $setup alone"
+  [ $bad = 0 ] && echo "ok   $name: $what, exports $setup"
+done
+exit $status

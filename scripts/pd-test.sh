@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the Pd tests against other platforms' Pd modules, each in a real Pd
+# of that platform where this machine can run one:
+#   linux-arm64, linux-arm   Debian's own Pd for that processor, under
+#                            qemu-user (downloaded and unpacked into
+#                            BUILD/pd-foreign/ by host/pd/tests/foreign_pd.sh),
+#                            with this machine's Pd tests: the comparisons
+#                            with mxhost run here (bit for bit), the folder
+#                            prefixes, the help patches and their demos, and
+#                            the archive installed as a user installs it
+#   windows, macos           their files checked (check_pd_binaries.sh): no
+#                            Pd of theirs runs here
+# Every platform's modules are built first (scripts/pd.sh) into the one
+# library folder, whose archive the tests install.
+#   scripts/pd-test.sh [all | PLATFORM...]   (default: all)
+# MX_PD_TESTS=REGEX runs only the foreign Pd tests whose NAME (test names
+# pd_PLATFORM_NAME, see ctest -N) starts with a match; .ci/run picks a subset so.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+platforms=("$@")
+[ ${#platforms[@]} -eq 0 ] && platforms=(all)
+[ "${platforms[*]}" = all ] && platforms=(linux-arm64 linux-arm windows macos)
+"$root/scripts/pd.sh" "${platforms[@]}"
+"$root/scripts/deps.sh" qemu-user
+
+foreign=()
+status=0
+for platform in "${platforms[@]}"; do
+  modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
+  case $platform in
+    linux-arm64) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" arm64 "$build/pd-foreign/arm64")") ;;
+    linux-arm) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" armhf "$build/pd-foreign/armhf")") ;;
+  esac
+  echo "pd-test: $platform modules in $modules" >&2
+  bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
+    "$modules"/* || status=1
+done
+[ ${#foreign[@]} -eq 0 ] && exit $status
+
+# The foreign Pds join this machine's build as more Pd runs of its tests.
+cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target mxhost pd_compare mx_pd_library
+names=()
+for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
+regex="^pd_($(IFS='|'; echo "${names[*]}"))_(${MX_PD_TESTS:-.*})"
+echo "pd-test: the Pd tests in Debian's Pd for ${names[*]} under qemu-user" >&2
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$regex" || status=1
+exit $status
