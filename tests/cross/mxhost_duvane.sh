@@ -2,8 +2,11 @@
 # The runner end to end on duvane~, on whichever system the build is for:
 # an impulse response bit for bit on both chains (the same values on every
 # system), an argument error on the console, a
-# missing external, and WAV recordings (written on Linux; a clear error on
-# Windows, which has no libsndfile here).
+# missing external, a module opened by the absolute path of the file found in
+# a relative folder (never a name the system's loader looks up), empty folder
+# names refused, a listing that refuses what a run refuses, and WAV
+# recordings (written on Linux; a clear error on Windows, which has no
+# libsndfile here).
 # usage: mxhost_duvane.sh linux|windows MXHOST [RUNNER]
 #   RUNNER runs a program of the target system (wine for Windows).
 . "$(dirname "$0")/common.sh"
@@ -74,6 +77,38 @@ rc=$?
 [ $rc = 1 ] || fail "missing external: exit status $rc"
 grep -q 'no external "nosuch~"' err.log || fail "missing external: \"$(cat err.log)\""
 
+# A module in a relative folder is opened by the absolute path of that file.
+suffix=.so
+[ "$system" = windows ] && suffix=.mxe64
+rm -rf mods && mkdir mods && cp "$(dirname "$mxhost")/../externals/duvane~$suffix" mods/
+mxhost $'new f duvane~ 1000 0.5\n' --list-modules -p mods
+rc=$?
+served=$(cut -f2 out.log)
+case "$served" in
+  /*/mods/duvane~$suffix | [A-Za-z]:[/\\]*[/\\]mods[/\\]duvane~$suffix) ;;
+  *) fail "module in a relative folder: exit status $rc, served by \"$served\", $(cat err.log)" ;;
+esac
+mxhost $'new f duvane~ 1000 0.5\n' -p mods
+rc=$?
+[ $rc = 0 ] || fail "module in a relative folder: a run's exit status $rc, $(cat err.log)"
+
+# An empty folder name is refused, whichever folder it is for.
+for option in -p -o; do
+  mxhost $'new s sig~ 1\n' $option ""
+  rc=$?
+  [ $rc = 2 ] && grep -q "^mxhost: $option: an empty folder name (for the current folder, write $option .)" err.log ||
+    fail "$option \"\": exit status $rc, \"$(head -1 err.log)\""
+done
+
+# A listing refuses a line with a NUL byte as a run does.
+for mode in "" --list-classes; do
+  printf 'new s sig~ 1\nnew m moi\0rels\n' >patch.mxs
+  $runner "$mxhost" $mode "$work/patch.mxs" >out.raw 2>err.raw
+  rc=$?
+  [ $rc = 1 ] && tr -d '\r' <err.raw | grep -q '^.*patch.mxs:2: this line holds a NUL byte' ||
+    fail "NUL byte (${mode:-run}): exit status $rc, \"$(cat err.raw)\""
+done
+
 mxhost $'new s sig~ 0.5\nnew f duvane~ 1000 0.5\nconnect s 0 f 0\nrecord f 0 out.wav\nrun 1v\n'
 rc=$?
 if [ "$system" = windows ]; then
@@ -83,5 +118,5 @@ else
   [ $rc = 0 ] && [ -s out.wav ] || fail "WAV recording: exit status $rc, $(cat err.log)"
 fi
 
-[ $status = 0 ] && echo "ok   mxhost on duvane~ ($system): impulse responses on both chains, errors"
+[ $status = 0 ] && echo "ok   mxhost on duvane~ ($system): impulse responses on both chains, module paths, errors"
 exit $status

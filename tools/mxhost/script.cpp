@@ -95,11 +95,6 @@ std::string commands_help() {
     return text;
 }
 
-void Runner::execute(const std::string& line, int line_number) {
-    const Words w = words_of(line);
-    if (!w.empty()) execute(command_of(w), w, line_number);
-}
-
 // Checking a script makes its objects and cords and nothing else: the
 // commands that would build, run, send, record or print are skipped once the
 // object they name is known to exist.

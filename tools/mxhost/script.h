@@ -35,10 +35,9 @@ class Runner {
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // Carries out one line (comments and blank lines do nothing). Throws
-    // ScriptError, mx::HostError or RecordingError when the line is wrong.
-    void execute(const std::string& line, int line_number);
-    // The same for a line already split and found to be `command`'s.
+    // Carries out one line, split into words and found to be `command`'s
+    // (command_of). Throws ScriptError, mx::HostError or RecordingError when
+    // the line is wrong.
     void execute(const Command& command, const Words& w, int line_number);
 
     // "rendered 16.0 s of audio in 0.05 s (320x real time)": the runs so far.
