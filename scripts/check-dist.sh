@@ -149,6 +149,25 @@ else
   [[ " $archs " != *" arm64 "* ]] || grep -q "arm64" "$formats/README.md" ||
     fail "host-formats: the bundles hold arm64; the README does not say so"
 fi
+# The bundles through the packaged runner, as the README tells a user to run
+# them (the results into a folder of the check's own); the runner must take
+# the bundle, not the Linux module.
+told=$(sed -n 's/^ *runner\/bin\/mxhost \(-p host-formats\/macos\/externals .*\)$/\1/p' "$formats/README.md")
+if [ -z "$told" ]; then
+  fail "host-formats: the README shows no run of the bundles"
+else
+  read -r -a args <<<"$told"
+  args=("${args[@]/#\/tmp\/*/$work/macos-run}")
+  mkdir -p "$work/macos-run"
+  script=${args[-1]}
+  if (cd "$pkg" && "${clean_env[@]}" runner/bin/mxhost "${args[@]}" >"$work/macos-run.log" 2>&1) &&
+     (cd "$pkg" && "${clean_env[@]}" runner/bin/mxhost --list-modules "${args[@]:0:2}" "$script" |
+        grep -q "host-formats/macos/externals/.*\.mxo$"); then
+    echo "host-formats: the bundles ran through the packaged runner as the README says"
+  else
+    fail "host-formats: runner/bin/mxhost ${args[*]}: $(cat "$work/macos-run.log")"
+  fi
+fi
 # The Windows runner, as the README tells a user to run it (the results into
 # a folder of the check's own).
 if [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; then
