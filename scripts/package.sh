@@ -4,9 +4,11 @@
 #   runner/        mxhost, the host libraries and the Linux modules, relocatable
 #                  (bin/ lib/ externals/), and the example scripts with what
 #                  they render
-#   host-formats/  the deliverables in the original host's formats: windows/
-#                  (duvane~.mxe64 with MaxAPI.dll, MaxAudio.dll and mxhost.exe
-#                  to try it under wine) and macos/ (the .mxo bundles)
+#   host-formats/  the deliverables in the original host's formats:
+#                  windows/externals/ (the .mxe64 files), macos/externals/ (the
+#                  .mxo bundles), windows/for-wine-here-never-copy-into-the-host/
+#                  (this project's MaxAPI.dll, MaxAudio.dll and mxhost.exe, to
+#                  try them under wine) and source/ (what builds them)
 #   reference/     a page per object, with its help patch's pictures and the
 #                  examples' pictures
 # and a README saying which folder is for whom. It builds what it ships and
@@ -57,19 +59,29 @@ mkdir -p "$dist/runner/examples"
 cp "$root"/examples/*.mxs "$dist/runner/examples/"
 BUILD_DIR=$linux "$root/scripts/examples.sh" "$dist/runner/examples" >/dev/null
 
-# Host-format builds, with what it takes to try the Windows one under wine.
-mkdir -p "$dist/host-formats/windows" "$dist/host-formats/macos"
+# Host-format builds. The externals sit in folders of their own that are safe
+# to copy into the host; this project's MaxAPI.dll and MaxAudio.dll, which
+# carry the names of the host's own libraries, sit apart with the Windows
+# runner, in a folder whose name says never to copy it into the host.
+formats=$dist/host-formats
+wine_folder=$formats/windows/for-wine-here-never-copy-into-the-host
+mkdir -p "$formats/windows/externals" "$formats/macos/externals" "$wine_folder"
 for class in "${windows[@]}"; do
-  cp "$root/build-windows/externals/$class.mxe64" "$dist/host-formats/windows/"
+  cp "$root/build-windows/externals/$class.mxe64" "$formats/windows/externals/"
   # The Windows runner writes text recordings only (no libsndfile there).
   sed -E 's/^(record .*)\.wav$/\1.txt/' "$root/examples/${class%\~}.mxs" \
-    >"$dist/host-formats/windows/${class%\~}.mxs"
+    >"$wine_folder/${class%\~}.mxs"
 done
-cp "$root"/build-windows/bin/{MaxAPI.dll,MaxAudio.dll,mxhost.exe} "$dist/host-formats/windows/"
+cp "$root"/build-windows/bin/{MaxAPI.dll,MaxAudio.dll,mxhost.exe} "$wine_folder/"
+cp "$root/platform/package/for-wine-here.txt" "$wine_folder/README.txt"
 for class in "${macos[@]}"; do
-  cp -R "$root/build-macos/externals/$class.mxo" "$dist/host-formats/macos/"
+  cp -R "$root/build-macos/externals/$class.mxo" "$formats/macos/externals/"
 done
-cp "$root/platform/package/host-formats.md" "$dist/host-formats/README.md"
+cp "$root/platform/package/host-formats.md" "$formats/README.md"
+# The sources and build files they were built from: the checkout's tracked
+# files as they are now.
+mkdir -p "$formats/source"
+git -C "$root" ls-files -z | (cd "$root" && tar --null -T - -cf -) | tar -C "$formats/source" -xf -
 
 # The reference pages; the examples' pictures are the ones just rendered.
 mkdir -p "$dist/reference"
