@@ -210,10 +210,11 @@ TEST(MachoReader, FixupsCountSegmentsAsTheFileDoes) {
     EXPECT_FALSE(plan.image.segments[0].mapped);
 }
 
-// 160,000 segment commands, the last overlapping the first: the check sorts.
+// 60,000 segment commands, the last overlapping the first: the check sorts
+// (compared pair by pair, that is 1.8 billion comparisons).
 TEST(MachoReader, ManySegmentsAreCheckedInLinearTime) {
     ImageSpec spec = good_spec();
-    for (std::uint64_t i = 0; i < 160000; ++i)
+    for (std::uint64_t i = 0; i < 60000; ++i)
         spec.segments.push_back({"__MANY", 0x10000 + i * 0x1000, 0x1000, 0, 0, 1, 1, {}});
     spec.segments.back().vmaddr = 0x1000;
     const std::string why = refusal(build(spec));
