@@ -45,14 +45,15 @@ Bytes with_bytes(const std::function<void(Bytes&, const Layout&)>& change) {
 }
 
 // A universal file: a big-endian header of `count` records (only the first
-// `records` written), each pointing at `offset` with `size` bytes.
+// `records` written), each for `cputype`, pointing at `offset` with `size` bytes.
 Bytes universal(std::uint32_t count, std::uint32_t records, std::uint32_t offset,
-                std::uint32_t size, const Bytes& slice, std::size_t cut_at = SIZE_MAX) {
+                std::uint32_t size, const Bytes& slice, std::size_t cut_at = SIZE_MAX,
+                std::uint32_t cputype = mo::cpu_type_x86_64) {
     Bytes out;
     for (std::uint32_t v : {0xcafebabeu, count})
         put(out, __builtin_bswap32(v));
     for (std::uint32_t i = 0; i < records; ++i)
-        for (std::uint32_t v : {mo::cpu_type_x86_64, 3u, offset, size, 12u})
+        for (std::uint32_t v : {cputype, 3u, offset, size, 12u})
             put(out, __builtin_bswap32(v));
     out.resize(std::max<std::size_t>(out.size(), 0x1000), 0);
     put_bytes(out, slice.data(), slice.size());
@@ -113,8 +114,8 @@ TEST(MachoReader, RefusesEachDamageAndSaysWhat) {
         {"fixup naming a segment that does not exist",
          with_spec([](ImageSpec& s) { s.rebase[1] = 0x25; }),
          "a rebase fixup names segment 5, but the file has 3"},
-        {"fixup outside its segment's contents",
-         with_spec([](ImageSpec& s) { s.rebase = {0x11, 0x21, 0x80, 0x20, 0x51, 0x00}; }),
+        {"fixup in its segment's zero fill, beyond its contents",
+         with_spec([](ImageSpec& s) { s.rebase = {0x11, 0x21, 0x80, 0x10, 0x51, 0x00}; }),
          "a rebase fixup lies outside the contents of segment __DATA"},
         {"fixup in code", with_spec([](ImageSpec& s) {
              s.rebase = {0x11, 0x20, 0x10, 0x51, 0x00};
@@ -161,7 +162,8 @@ TEST(MachoReader, RefusesEachDamageAndSaysWhat) {
              s.rebase = {0x11, 0x21, 0x00, 0x61, 0x80, 0x80, 0x80, 0x80, 0x10, 0x00};
          }),
          "a rebase fixup lies outside the contents of segment __DATA"},
-        {"universal header with 50,000 entries", universal(50000, 0, 0, 0, good),
+        {"universal header with 50,000 entries",
+         universal(50000, 50000, 0, 0, good, SIZE_MAX, mo::cpu_type_arm64),
          "universal file's header lists 50000 architectures (more than 16): it is damaged"},
         {"universal slices overlapping",
          universal(2, 2, 0x1000, static_cast<std::uint32_t>(good.size()), good),
