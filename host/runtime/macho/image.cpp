@@ -232,10 +232,6 @@ bool read_segment(Bytes slice, Bytes command_bytes, Image& image, Tables& tables
             why = "segment " + shown(segment.name) + " lies outside the file";
             return false;
         }
-        if (command.vmaddr % 4096 != 0) {
-            why = "segment " + shown(segment.name) + " is not page-aligned";
-            return false;
-        }
     }
     if (!read_sections(c, command, segment, image, tables, why)) return false;
     image.segments.push_back(std::move(segment));
