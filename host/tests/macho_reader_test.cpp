@@ -4,6 +4,7 @@
 // code could run. Then the files around the executable: links leading out of
 // the bundle, named pipes, an Info.plist with comments.
 #include "macho/c_library.h"
+#include "macho/imports.h"
 #include "macho/info_plist.h"
 #include "macho/mini_image.h"
 #include "macho/plan.h"
@@ -278,6 +279,26 @@ TEST(MachoInfoPlist, ReadsTheExecutableNameAsXml) {
             EXPECT_NE(why.find(expected[i].why), std::string::npos) << why;
         }
     }
+}
+
+// An arm64 slice that calls a variadic function is refused by name: Apple
+// passes the variadic arguments on the stack, Linux in registers. The same
+// imports from an x86-64 slice bind as they are.
+TEST(MachoImports, Arm64VariadicImportsAreRefusedByName) {
+    mx::rt::macho::Image image;
+    image.libraries = {"/usr/lib/libSystem.B.dylib"};
+    const std::vector<mx::rt::macho::Bind> binds = {{0, 0, "_memcpy", 1, 0, false},
+                                                    {0, 8, "_snprintf", 1, 0, false},
+                                                    {0, 16, "_class_new", -2, 0, false}};
+    const mx::rt::macho::ImportSources sources{mx::rt::object_operations(), {}};
+    std::vector<std::uintptr_t> addresses;
+    std::string why;
+    image.cputype = mo::cpu_type_x86_64;
+    EXPECT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
+    image.cputype = mo::cpu_type_arm64;
+    EXPECT_FALSE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why));
+    EXPECT_EQ(why, "calls functions whose arm64 variadic arguments this host cannot read yet "
+                   "(Apple passes them on the stack): _class_new, _snprintf");
 }
 
 // What bundles may link against (the macOS stub of the system library) is

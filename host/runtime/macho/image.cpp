@@ -467,6 +467,7 @@ bool read_image(Bytes file, Image& image, std::string& why) {
     MachHeader64 header{};
     if (!read_header(slice, header, why)) return false;
     image.file = slice;
+    image.cputype = header.cputype;
     Tables tables;
     if (!read_commands(slice, header, image, tables, why) || !read_symbols(tables, image, why) ||
         !read_import_slots(tables, image, why))
