@@ -26,9 +26,19 @@ std::span<const HostOperation> registered_audio_operations(std::string& why) {
         why = "cannot find the object library's folder to load the audio library from";
         return {};
     }
-    const std::filesystem::path audio =
-        std::filesystem::path(self.dli_fname).parent_path() / "libmaxaudio.so";
-    // Loading it runs its registration; it stays loaded.
+    // The file this library was loaded from, with links resolved and made
+    // absolute (the system may record it relative to the folder the program
+    // started in): the audio library beside it is the one of the same build.
+    std::error_code ec;
+    const std::filesystem::path self_file = std::filesystem::canonical(self.dli_fname, ec);
+    if (ec) {
+        why = "cannot find the object library's folder to load the audio library from (" +
+              std::string(self.dli_fname) + ": " + ec.message() + ")";
+        return {};
+    }
+    const std::filesystem::path audio = self_file.parent_path() / "libmaxaudio.so";
+    // Loading it runs its registration; it stays loaded. A library of that
+    // path already loaded is the one returned.
     if (!dlopen(audio.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
         const char* error = dlerror();
         why = "the audio library " + audio.generic_string() +

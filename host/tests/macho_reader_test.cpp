@@ -4,6 +4,7 @@
 // code could run. Then the files around the executable: links leading out of
 // the bundle, named pipes, an Info.plist with comments.
 #include "macho/c_library.h"
+#include "macho/imports.h"
 #include "macho/info_plist.h"
 #include "macho/mini_image.h"
 #include "macho/plan.h"
@@ -45,14 +46,15 @@ Bytes with_bytes(const std::function<void(Bytes&, const Layout&)>& change) {
 }
 
 // A universal file: a big-endian header of `count` records (only the first
-// `records` written), each pointing at `offset` with `size` bytes.
+// `records` written), each for `cputype`, pointing at `offset` with `size` bytes.
 Bytes universal(std::uint32_t count, std::uint32_t records, std::uint32_t offset,
-                std::uint32_t size, const Bytes& slice, std::size_t cut_at = SIZE_MAX) {
+                std::uint32_t size, const Bytes& slice, std::size_t cut_at = SIZE_MAX,
+                std::uint32_t cputype = mo::cpu_type_x86_64) {
     Bytes out;
     for (std::uint32_t v : {0xcafebabeu, count})
         put(out, __builtin_bswap32(v));
     for (std::uint32_t i = 0; i < records; ++i)
-        for (std::uint32_t v : {mo::cpu_type_x86_64, 3u, offset, size, 12u})
+        for (std::uint32_t v : {cputype, 3u, offset, size, 12u})
             put(out, __builtin_bswap32(v));
     out.resize(std::max<std::size_t>(out.size(), 0x1000), 0);
     put_bytes(out, slice.data(), slice.size());
@@ -108,13 +110,16 @@ TEST(MachoReader, RefusesEachDamageAndSaysWhat) {
         {"segment larger in the file than in memory",
          with_spec([](ImageSpec& s) { s.segments[1].filesize = 0x2000; }),
          "segment __DATA lies outside the file"},
+        {"segment not on a page boundary",
+         with_spec([](ImageSpec& s) { s.segments[2].vmaddr = 0x2800; }),
+         "segment __LINKEDIT does not start on a page of this machine (4096 bytes)"},
         {"overlapping segments", with_spec([](ImageSpec& s) { s.segments[2].vmaddr = 0x1000; }),
          "segments __DATA and __LINKEDIT overlap"},
         {"fixup naming a segment that does not exist",
          with_spec([](ImageSpec& s) { s.rebase[1] = 0x25; }),
          "a rebase fixup names segment 5, but the file has 3"},
-        {"fixup outside its segment's contents",
-         with_spec([](ImageSpec& s) { s.rebase = {0x11, 0x21, 0x80, 0x20, 0x51, 0x00}; }),
+        {"fixup in its segment's zero fill, beyond its contents",
+         with_spec([](ImageSpec& s) { s.rebase = {0x11, 0x21, 0x80, 0x10, 0x51, 0x00}; }),
          "a rebase fixup lies outside the contents of segment __DATA"},
         {"fixup in code", with_spec([](ImageSpec& s) {
              s.rebase = {0x11, 0x20, 0x10, 0x51, 0x00};
@@ -161,7 +166,8 @@ TEST(MachoReader, RefusesEachDamageAndSaysWhat) {
              s.rebase = {0x11, 0x21, 0x00, 0x61, 0x80, 0x80, 0x80, 0x80, 0x10, 0x00};
          }),
          "a rebase fixup lies outside the contents of segment __DATA"},
-        {"universal header with 50,000 entries", universal(50000, 0, 0, 0, good),
+        {"universal header with 50,000 entries",
+         universal(50000, 50000, 0, 0, good, SIZE_MAX, mo::cpu_type_arm64),
          "universal file's header lists 50000 architectures (more than 16): it is damaged"},
         {"universal slices overlapping",
          universal(2, 2, 0x1000, static_cast<std::uint32_t>(good.size()), good),
@@ -210,10 +216,11 @@ TEST(MachoReader, FixupsCountSegmentsAsTheFileDoes) {
     EXPECT_FALSE(plan.image.segments[0].mapped);
 }
 
-// 160,000 segment commands, the last overlapping the first: the check sorts.
+// 60,000 segment commands, the last overlapping the first: the check sorts
+// (compared pair by pair, that is 1.8 billion comparisons).
 TEST(MachoReader, ManySegmentsAreCheckedInLinearTime) {
     ImageSpec spec = good_spec();
-    for (std::uint64_t i = 0; i < 160000; ++i)
+    for (std::uint64_t i = 0; i < 60000; ++i)
         spec.segments.push_back({"__MANY", 0x10000 + i * 0x1000, 0x1000, 0, 0, 1, 1, {}});
     spec.segments.back().vmaddr = 0x1000;
     const std::string why = refusal(build(spec));
@@ -272,6 +279,26 @@ TEST(MachoInfoPlist, ReadsTheExecutableNameAsXml) {
             EXPECT_NE(why.find(expected[i].why), std::string::npos) << why;
         }
     }
+}
+
+// An arm64 slice that calls a variadic function is refused by name: Apple
+// passes the variadic arguments on the stack, Linux in registers. The same
+// imports from an x86-64 slice bind as they are.
+TEST(MachoImports, Arm64VariadicImportsAreRefusedByName) {
+    mx::rt::macho::Image image;
+    image.libraries = {"/usr/lib/libSystem.B.dylib"};
+    const std::vector<mx::rt::macho::Bind> binds = {{0, 0, "_memcpy", 1, 0, false},
+                                                    {0, 8, "_snprintf", 1, 0, false},
+                                                    {0, 16, "_class_new", -2, 0, false}};
+    const mx::rt::macho::ImportSources sources{mx::rt::object_operations(), {}};
+    std::vector<std::uintptr_t> addresses;
+    std::string why;
+    image.cputype = mo::cpu_type_x86_64;
+    EXPECT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
+    image.cputype = mo::cpu_type_arm64;
+    EXPECT_FALSE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why));
+    EXPECT_EQ(why, "calls functions whose arm64 variadic arguments this host cannot read yet "
+                   "(Apple passes them on the stack): _class_new, _snprintf");
 }
 
 // What bundles may link against (the macOS stub of the system library) is

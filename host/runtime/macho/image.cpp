@@ -232,10 +232,6 @@ bool read_segment(Bytes slice, Bytes command_bytes, Image& image, Tables& tables
             why = "segment " + shown(segment.name) + " lies outside the file";
             return false;
         }
-        if (command.vmaddr % 4096 != 0) {
-            why = "segment " + shown(segment.name) + " is not page-aligned";
-            return false;
-        }
     }
     if (!read_sections(c, command, segment, image, tables, why)) return false;
     image.segments.push_back(std::move(segment));
@@ -471,6 +467,7 @@ bool read_image(Bytes file, Image& image, std::string& why) {
     MachHeader64 header{};
     if (!read_header(slice, header, why)) return false;
     image.file = slice;
+    image.cputype = header.cputype;
     Tables tables;
     if (!read_commands(slice, header, image, tables, why) || !read_symbols(tables, image, why) ||
         !read_import_slots(tables, image, why))

@@ -58,6 +58,7 @@ struct ImportSlot {
 };
 
 struct Image {
+    std::uint32_t cputype = 0;          // of the slice read (cpu_type_*)
     Bytes file;                         // the slice for this machine alone
     std::vector<Segment> segments;      // in the file's order: the index is its segment number
     std::vector<std::string> libraries; // install names, by ordinal - 1

@@ -69,6 +69,19 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
     return nullptr;
 }
 
+// Imports whose arguments Apple's arm64 convention lays out unlike Linux's:
+// the variadic ones (there every variadic argument goes on the stack, in
+// 8-byte slots) and one taking a va_list (there a plain pointer). Bound
+// directly they would read garbage; until the loader has entries that read
+// Apple's layout, an arm64 slice importing one is refused by name.
+bool differs_on_arm64(std::string_view symbol) {
+    static constexpr std::string_view names[] = {"_class_new", "_class_addmethod", "_object_post",
+                                                 "_snprintf",  "_sprintf",         "_vsnprintf"};
+    for (std::string_view n : names)
+        if (symbol == n) return true;
+    return false;
+}
+
 // "what: a, b, c and 4 more": a list of names in a message of bounded length.
 std::string name_list(std::string what, const std::set<std::string>& names) {
     constexpr std::size_t most_named = 8;
@@ -112,8 +125,12 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
                      std::string& why) {
     addresses.clear();
     addresses.reserve(binds.size());
-    std::set<std::string> missing; // sorted, each once
+    std::set<std::string> missing, unfaithful; // sorted, each once
     for (const Bind& bind : binds) {
+        if (image.cputype == cpu_type_arm64 && differs_on_arm64(bind.symbol)) {
+            unfaithful.insert(shown(bind.symbol));
+            continue;
+        }
         std::string library;
         const Source source = source_of(image, bind.ordinal, library);
         void* address = lookup(source, sources, bind.symbol);
@@ -122,6 +139,12 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
         addresses.push_back(address ? reinterpret_cast<std::uintptr_t>(address) +
                                           static_cast<std::uintptr_t>(bind.addend)
                                     : 0);
+    }
+    if (!unfaithful.empty()) {
+        why = name_list("calls functions whose arm64 variadic arguments this host cannot read yet "
+                        "(Apple passes them on the stack): ",
+                        unfaithful);
+        return false;
     }
     if (missing.empty()) return true;
     why = name_list("imports what this host does not provide: ", missing);

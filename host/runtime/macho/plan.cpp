@@ -5,16 +5,26 @@
 #include "shown.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace mx::rt::macho {
 namespace {
 
-// No segment both writable and executable; no two mapped segments overlap
-// (sorted by address, each is compared with the furthest end before it).
+// No segment both writable and executable; each starts on a page of this
+// machine (else it could not have its own protection: a bundle aligned to
+// 16 KiB cannot run faithfully where pages are 64 KiB); no two mapped
+// segments overlap (sorted by address, each compared with the furthest end
+// before it).
 bool check_segments(const Image& image, std::string& why) {
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     std::vector<const Segment*> mapped;
     for (const Segment& s : image.segments) {
         if (!s.mapped) continue;
+        if (s.vmaddr % page != 0) {
+            why = "segment " + shown(s.name) + " does not start on a page of this machine (" +
+                  std::to_string(page) + " bytes), so it cannot have its own protection";
+            return false;
+        }
         if ((s.protection & vm_prot_write) && (s.protection & vm_prot_execute)) {
             why = "segment " + shown(s.name) + " is both writable and executable";
             return false;
