@@ -3,8 +3,10 @@
 # instance x86-64 and 64-bit ARM under qemu-user) must give the same files,
 # byte for byte: the printed output, the console, every recording, and beside
 # each WAV recording (32-bit float) a text recording of the same outlet with
-# every sample in full double precision. Each example runs at the default
-# settings and again with 32 samples per vector in place.
+# every sample in full double precision. In a WAV file the time it was
+# written (in its PEAK chunk) is left out of the comparison.
+# Each example runs at the default settings and again with 32 samples per
+# vector in place.
 # usage: same_output.sh REFERENCE_BUILD OTHER_BUILD
 # (each build folder holds bin/mxhost and externals/; a runner of another
 # architecture runs through platform/linux/qemu-run.sh)
@@ -23,6 +25,23 @@ render() {
   mkdir -p "$out"
   (cd "$out" && "$run" "$build/bin/mxhost" -p "$build/externals" "$@" -o "$out" "$script" \
      >"$out/stdout.txt" 2>"$out/stderr.txt") || echo "exit status $?" >>"$out/stderr.txt"
+}
+
+# same FILE FILE: equal bytes, but for the time in a WAV file's PEAK chunk
+# (after "PEAK", its size and its version).
+same() { cmp -s <(untimed "$1") <(untimed "$2"); }
+untimed() {
+  local at
+  at=$(grep -obUa PEAK "$1" | head -1 | cut -d: -f1)
+  case "$1" in
+    *.wav) if [ -n "$at" ]; then
+             head -c $((at + 12)) "$1"
+             printf '\0\0\0\0'
+             tail -c +$((at + 17)) "$1"
+             return
+           fi ;;
+  esac
+  cat "$1"
 }
 
 status=0
@@ -47,13 +66,13 @@ for example in "$root"/examples/*.mxs; do
     fi
     differ=""
     while IFS= read -r f; do
-      cmp -s "$work/reference/$name$tag/$f" "$work/other/$name$tag/$f" || differ+=" ${f#./}"
+      same "$work/reference/$name$tag/$f" "$work/other/$name$tag/$f" || differ+=" ${f#./}"
     done <<<"$files"
     if [ -n "$differ" ]; then
       echo "FAIL $label: differs in$differ"
       for f in $differ; do
         diff <(head -c 100000 "$work/reference/$name$tag/$f" | od -c | head -20) \
-             <(head -c 100000 "$work/other/$name$tag/$f" | od -c | head -20) | head -8
+             <(head -c 100000 "$work/other/$name$tag/$f" | od -c | head -20) | head -8 || true
       done
       status=1
     else
