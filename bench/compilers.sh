@@ -45,7 +45,7 @@ awk '
       b = order[i]; f = best[b, "gcc"]
       if (best[b, "clang"] < f) f = best[b, "clang"]
       if (best[b, "bundle"] < f) f = best[b, "bundle"]
-      printf "%-22s %9.0f %-2s %9.0f %-2s %9.0f %-2s   %.2f %.2f %.2f\n", b,
+      printf "%-22s %9.1f %-2s %9.1f %-2s %9.1f %-2s   %.2f %.2f %.2f\n", b,
         best[b, "gcc"], unit[b], best[b, "clang"], unit[b], best[b, "bundle"], unit[b],
         best[b, "gcc"] / f, best[b, "clang"] / f, best[b, "bundle"] / f
     }
