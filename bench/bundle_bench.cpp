@@ -12,12 +12,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
+// MX_BENCH_MODULE_DIR, when set, names the one folder to load from (another
+// build's modules: bench/compilers.sh compares builds in one run).
 std::vector<std::string> modules() {
+    if (const char* dir = std::getenv("MX_BENCH_MODULE_DIR"); dir && *dir) return {dir};
 #if defined(MX_BENCH_BUNDLE_DIR)
     return {MX_BENCH_BUNDLE_DIR};
 #else
@@ -62,6 +66,35 @@ void BM_selkin(benchmark::State& state) {
     per_sample(state, 16 * 64);
 }
 
+// duvane~ low-pass and band-pass on white noise, 16 vectors of 64 samples
+// per iteration. The noise is fed again before it runs out: a filter left to
+// decay on zeros would reach subnormal numbers, whose cost is the machine's.
+void BM_duvane(benchmark::State& state) {
+    mx::Patch patch(modules());
+    mx::Object* obj = patch.create("duvane~ 1000. 0.7");
+    patch.send(obj, 0, std::to_string(state.range(0)));
+    std::vector<double> input(1 << 16);
+    std::uint32_t noise = 1;
+    for (double& x : input) {
+        noise = noise * 1664525u + 1013904223u;
+        x = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+    }
+    patch.feed(obj, 0, input);
+    patch.dsp({mx::ChainWidth::Bits64, 44100.0, 64, false});
+    const long runs_per_feed = static_cast<long>(input.size()) / (16 * 64);
+    long runs = 0;
+    for (auto _ : state) {
+        if (++runs == runs_per_feed) {
+            state.PauseTiming();
+            patch.feed(obj, 0, input);
+            runs = 0;
+            state.ResumeTiming();
+        }
+        patch.run(16);
+    }
+    per_sample(state, 16 * 64);
+}
+
 // moirels: one "bang" (a step and its 26 outputs) to a receiver.
 void BM_moirels_bang(benchmark::State& state) {
     mx::Patch patch(modules());
@@ -79,6 +112,7 @@ double fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
 
+BENCHMARK(BM_duvane)->Arg(0)->Arg(2)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_tivok)->Arg(1)->Arg(64)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_selkin)->Arg(32)->Arg(64)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_moirels_bang)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);

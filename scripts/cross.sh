@@ -8,8 +8,9 @@
 #   scripts/cross.sh linux-arm64 [test]
 #                                     64-bit ARM Linux into build-arm64/: the host, the
 #                                     runner, the modules and the tests ("test" runs the
-#                                     suite under qemu-user, then compares every example's
-#                                     files with the x86-64 build's: tests/cross/arm64_same_output.sh)
+#                                     kernel and host tests under qemu-user, then compares
+#                                     every example's files with the x86-64 build's:
+#                                     tests/cross/same_output.sh)
 # Installs what is missing from Debian's packages first (needs root or sudo then).
 # MX_TARGETS="duvane ..." builds those targets alone (default: all).
 set -euo pipefail
@@ -84,12 +85,29 @@ case "$target" in
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/linux/aarch64.cmake" -DMX_BENCHMARKS=OFF \
           "$@" >/dev/null
-    cmake --build "$build" -j "$(nproc)" "${targets[@]}"
     if [ $run_tests = 1 ]; then
+      # Under emulation a test case costs far more than here, so the run is
+      # chosen: every object's kernel tables and host-against-kernel tables
+      # (one emulated process per program), then every example's files
+      # against the x86-64 build's (tests/cross/same_output.sh, which builds
+      # that one's runner and modules). The rest of the suite is built by
+      # "scripts/cross.sh linux-arm64" and runs with ctest in build-arm64/.
+      tests=()
+      while IFS= read -r t; do tests+=("${t}_kernel_test" "${t}_host_test"); done \
+        < <("$root/scripts/objects.sh" --targets)
+      cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals "${tests[@]}"
       status=0
-      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+      for t in "${tests[@]}"; do
+        program=$(find "$build" -name "$t" -type f -perm -u+x | head -1)
+        echo "== $t (arm64, under qemu)"
+        "$root/platform/linux/qemu-run.sh" "$program" --gtest_brief=1 || status=1
+      done
+      x86=${X86_BUILD_DIR:-$root/build}
+      BUILD_DIR=$x86 MX_TARGETS="mxhost mx_externals" "$root/scripts/build.sh" >&2
+      "$root/tests/cross/same_output.sh" "$x86" "$build" || status=1
       exit $status
     fi
+    cmake --build "$build" -j "$(nproc)" "${targets[@]}"
     ;;
   *)
     echo "usage: scripts/cross.sh windows [test] | macos | linux-arm64 [test]" >&2

@@ -55,8 +55,12 @@ constexpr Gate_counts gate_counts = make_gate_counts();
 
 // The volume when b holds, else 0, without a branch: the sequences' bits
 // are as good as random, so a branch on them would mostly be mispredicted.
+// The empty asm hides the mask's origin from the optimiser: clang otherwise
+// sees a select again and, in these loops, makes it a branch (1.7x slower).
 inline std::uint32_t vol_if(bool b, std::uint32_t vol) {
-    return vol & (0u - static_cast<std::uint32_t>(b));
+    std::uint32_t mask = 0u - static_cast<std::uint32_t>(b);
+    __asm__("" : "+r"(mask));
+    return vol & mask;
 }
 
 // What a channel started the call with, and what follows from it.
