@@ -32,9 +32,10 @@ done
 
 # cross_build NAME TOOLCHAIN [CMAKE_ARGS...]: the Pd modules alone, into build-pd-NAME/pd.
 cross_build() {
-  local dir=${PD_CROSS_DIR:-$root}/build-pd-$1 toolchain=$2
+  local name=$1 toolchain=$2
+  local dir=${PD_CROSS_DIR:-$root}/build-pd-$name
   shift 2
-  echo "pd: building the $1 modules in $dir" >&2
+  echo "pd: building the $name modules in $dir" >&2
   # An inherited library path would leak this machine's libraries into the link.
   (unset LIBRARY_PATH
    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMX_PD_ONLY=ON \

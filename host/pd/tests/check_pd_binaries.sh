@@ -67,7 +67,7 @@ for module in "$@"; do
       what="PE32+ x86-64 DLL, imports from $(echo $dlls)"
       ;;
     macos)
-      archs=$(llvm-lipo-14 -archs "$module" 2>&1)
+      archs=$(echo $(llvm-lipo-14 -archs "$module" 2>&1))
       [ "$archs" = "x86_64 arm64" ] || fail "slices \"$archs\", not x86_64 arm64"
       exports=
       for arch in x86_64 arm64; do
