@@ -13,8 +13,8 @@
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
 #   scripts/pd-test.sh [all | PLATFORM...]   (default: all)
-# MX_PD_TESTS=REGEX runs only the foreign Pd tests whose NAME (test names
-# pd_PLATFORM_NAME, see ctest -N) starts with a match; .ci/run picks a subset so.
+# MX_PD_SKIP=REGEX leaves out the foreign Pd tests whose names (pd_PLATFORM_NAME,
+# see ctest -N) match it; .ci/run picks its subset so.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -40,10 +40,11 @@ done
 
 # The foreign Pds join this machine's build as more Pd runs of its tests.
 cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target mxhost pd_compare mx_pd_library
+cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
-regex="^pd_($(IFS='|'; echo "${names[*]}"))_(${MX_PD_TESTS:-.*})"
+regex="^pd_($(IFS='|'; echo "${names[*]}"))_"
 echo "pd-test: the Pd tests in Debian's Pd for ${names[*]} under qemu-user" >&2
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$regex" || status=1
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$regex" \
+      ${MX_PD_SKIP:+-E "$MX_PD_SKIP"} || status=1
 exit $status

@@ -30,14 +30,16 @@ done
 [ "${1:-}" = "--" ] && shift
 "$root/scripts/deps.sh"
 
-# cross_build NAME TOOLCHAIN: the Pd modules alone, into build-pd-NAME/pd.
+# cross_build NAME TOOLCHAIN [CMAKE_ARGS...]: the Pd modules alone, into build-pd-NAME/pd.
 cross_build() {
-  local dir=${PD_CROSS_DIR:-$root}/build-pd-$1
-  echo "pd: building the $1 modules in $dir" >&2
+  local name=$1 toolchain=$2
+  local dir=${PD_CROSS_DIR:-$root}/build-pd-$name
+  shift 2
+  echo "pd: building the $name modules in $dir" >&2
   # An inherited library path would leak this machine's libraries into the link.
   (unset LIBRARY_PATH
    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMX_PD_ONLY=ON \
-         -DCMAKE_TOOLCHAIN_FILE="$root/$2" >/dev/null
+         -DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" "$@" >/dev/null
    cmake --build "$dir" -j "$(nproc)" --target mx_pd >&2)
 }
 
@@ -57,8 +59,8 @@ for platform in "${platforms[@]}"; do
     macos)
       # One build per processor, joined into universal files.
       "$root/scripts/deps.sh" clang lld llvm libc++-14-dev
-      cross_build macos-x86_64 platform/macos/toolchain.cmake
-      cross_build macos-arm64 platform/macos/arm64.cmake
+      cross_build macos-x86_64 platform/macos/toolchain.cmake -DMX_MACOS_ARCH=x86_64
+      cross_build macos-arm64 platform/macos/toolchain.cmake -DMX_MACOS_ARCH=arm64
       mkdir -p "$cross/pd"
       for slice in "$cross-x86_64"/pd/*.d_fat; do
         name=$(basename "$slice")
@@ -69,8 +71,9 @@ for platform in "${platforms[@]}"; do
 done
 
 echo "pd: building the library in $build" >&2
+# The foreign Pds of scripts/pd-test.sh are its own to set.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} -DMX_PD=ON \
-      "-DMX_PD_MORE_PLATFORMS=$(IFS=';'; echo "${more[*]}")" "$@" >/dev/null
+      "-DMX_PD_MORE_PLATFORMS=$(IFS=';'; echo "${more[*]}")" -DMX_PD_FOREIGN_PDS= "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mx_pd_library
 echo "Pd library in $build/pd-lib/mx: run  pd -path $build/pd-lib"
 ls "$build"/pd-lib/*.dek

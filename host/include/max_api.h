@@ -18,8 +18,14 @@
 // ---- per system ----
 // MX_EXPORT marks a module's entry point. MX_API marks an operation of the
 // object library, MX_AUDIO_API one of the audio library: exported by the
-// library that defines it, imported from it by everyone else.
-#if defined(_WIN32)
+// library that defines it, imported from it by everyone else. A module that
+// carries the operations itself (the Pd build: MX_OPERATIONS_IN_MODULE)
+// neither imports nor exports them.
+#if defined(MX_OPERATIONS_IN_MODULE)
+#define MX_EXPORT extern "C"
+#define MX_API
+#define MX_AUDIO_API
+#elif defined(_WIN32)
 #define MX_EXPORT extern "C" __declspec(dllexport)
 #if defined(MX_BUILDING_MAXAPI)
 #define MX_API __declspec(dllexport)

@@ -7,7 +7,8 @@
 #            import library made here from pd_functions.txt
 #   macOS    -exported_symbol exports it; each of Pd's names is allowed to
 #            stay undefined with its own -U (any other undefined name still
-#            fails the link) and is looked up in Pd's flat namespace
+#            fails the link) and is looked up in Pd's flat namespace; the
+#            system's C and C++ libraries from their text stubs
 # pd_functions.txt lists every name of Pd the bridge uses, a variable marked
 # "variable"; a test of the Linux build checks it against the modules'
 # undefined symbols.
@@ -57,7 +58,12 @@ function(mx_pd_link target setup)
     target_sources(${target} PRIVATE ${script})
     target_link_libraries(${target} PRIVATE ${MX_PD_IMPORT_LIBRARY})
     add_dependencies(${target} mx_pd_import_library)
+    # The C++ runtime is linked in; a release module leaves out its symbol
+    # table (two thirds of the file).
+    target_link_options(${target} PRIVATE $<$<CONFIG:Release>:-s>)
   elseif(APPLE)
+    # The bridge's C++ runtime is the system's libc++ (platform/macos/stubs).
+    target_link_libraries(${target} PRIVATE c++)
     target_link_options(${target} PRIVATE "LINKER:-exported_symbol,_${setup}"
                         "LINKER:-flat_namespace")
     foreach(name IN LISTS MX_PD_FUNCTIONS MX_PD_VARIABLES)

@@ -7,6 +7,10 @@ set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
+# GCC notes on every function taking a std::span that GCC 7.1 changed how
+# such arguments are passed on this ABI: it concerns only linking with code
+# built by GCC 6 or older, which nothing here is.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 # The cross C library's folder, then the system's multiarch folders.
 set(MX_ARMHF_SYSROOT /usr/arm-linux-gnueabihf)
 set(CMAKE_FIND_ROOT_PATH ${MX_ARMHF_SYSROOT} /)

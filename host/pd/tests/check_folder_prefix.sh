@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lib/mx" "$work/lib/sub" || exit 1
 cp "$modules"/*"$ext" "$work/lib/mx/" && cp "$modules/duvane~$ext" "$work/lib/sub/" \
   && cp "$cases/folder_prefix.pd" "$work/" || exit 1
-log=$(cd "$work" && timeout 120 "$pd" -noprefs -nogui -noaudio -batch -path lib \
+log=$(cd "$work" && timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch -path lib \
       -open folder_prefix.pd 2>&1)
 rc=$?
 status=0

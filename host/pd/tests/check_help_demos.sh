@@ -66,7 +66,7 @@ drive() {
       }
     }' "$library/$help" > "$work/$help" || return 1
   # The copy is elsewhere: the objects and listen~ come from the search path.
-  timeout 120 "$pd" -noprefs -nogui -noaudio -batch -path "$library" -open "$work/$help" 2>&1 \
+  timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch -path "$library" -open "$work/$help" 2>&1 \
     | sed -n 's/^values: //p' | tr ' ' '\n'
 }
 

@@ -7,9 +7,10 @@
 #   windows      PE32+ x86-64 DLL; imports from pd.dll only names of
 #                PD_FUNCTIONS, nothing else but KERNEL32 and the C runtime
 #                (the compiler's runtime is linked in)
-#   macos        universal file of an x86-64 and an arm64 slice, each a
-#                flat-namespace bundle whose undefined symbols are Pd's names
-#                of PD_FUNCTIONS and the system's C and C++ libraries'
+#   macos        universal file of an x86-64 and an arm64 slice (signed ad
+#                hoc), each a flat-namespace bundle whose undefined symbols
+#                are Pd's names of PD_FUNCTIONS and the system's C and C++
+#                libraries' (platform/macos/stubs)
 # and each exports its Pd set-up function alone (the class with "~" as
 # "_tilde", then "_setup").
 # usage: check_pd_binaries.sh PLATFORM PD_FUNCTIONS MODULE...
@@ -17,6 +18,10 @@ set -u
 platform=$1 list=$2
 shift 2
 pd_names=$(grep -E '^[A-Za-z_]' "$list" | awk '{ print $1 }' | sort -u)
+# The names the macOS text stubs give the system's libraries.
+stubs=$(cd "$(dirname "$0")/../../../platform/macos/stubs" && pwd)
+system_names=$(cat "$stubs/libSystem.tbd" "$stubs/libc++.tbd" | sed -n '/symbols:/,/\]/p' |
+               tr -s ' ,[]' '\n' | grep -E '^(_|dyld_)' | sort -u)
 status=0
 fail() { echo "FAIL $(basename "$module"): $*"; status=1; bad=1; }
 for module in "$@"; do
@@ -62,7 +67,7 @@ for module in "$@"; do
       what="PE32+ x86-64 DLL, imports from $(echo $dlls)"
       ;;
     macos)
-      archs=$(llvm-lipo-14 -archs "$module" 2>&1)
+      archs=$(echo $(llvm-lipo-14 -archs "$module" 2>&1))
       [ "$archs" = "x86_64 arm64" ] || fail "slices \"$archs\", not x86_64 arm64"
       exports=
       for arch in x86_64 arm64; do
@@ -70,21 +75,24 @@ for module in "$@"; do
         grep -qE "^ *MH_MAGIC_64 +[A-Z0-9_]+ +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE" <<<"$headers" \
           || fail "$arch: no 64-bit bundle"
         grep -q "TWOLEVEL" <<<"$headers" && fail "$arch: two-level namespace (Pd's names are flat)"
+        # Apple silicon runs no unsigned code: the linker signs the slice ad hoc.
+        if [ "$arch" = arm64 ] && ! grep -q "cmd LC_CODE_SIGNATURE" <<<"$headers"; then
+          fail "arm64: not signed"
+        fi
         slice_exports=$(llvm-nm-14 --arch="$arch" -g --defined-only "$module" | awk '{ print $NF }' |
                         sed 's/^_//' | sort -u)
         [ -n "$exports" ] && [ "$slice_exports" != "$exports" ] && fail "the slices export differently"
         exports=$slice_exports
-        # Names not of Pd must come from the system's libraries, the only ones linked.
-        libs=$(grep -A2 "cmd LC_LOAD_DYLIB" <<<"$headers" | awk '/name / { print $2 }' | sort -u)
-        for lib in $libs; do
+        # Every other undefined name is the system C or C++ library's: in
+        # the flat namespace anything could resolve, so each is checked
+        # against the text stubs the link saw.
+        for lib in $(grep -A2 "cmd LC_LOAD_DYLIB" <<<"$headers" | awk '/name / { print $2 }'); do
           case $lib in /usr/lib/libSystem.B.dylib | /usr/lib/libc++.1.dylib) ;;
             *) fail "$arch: loads $lib" ;; esac
         done
-        for sym in $(llvm-nm-14 --arch="$arch" -u "$module" | awk '{ print $NF }' | sed 's/^_//'); do
-          grep -qx "$sym" <<<"$pd_names" && continue
-          # Undefined names of no library are Pd's by the flat namespace: allowed only if listed.
-          llvm-nm-14 --arch="$arch" -m -u "$module" | grep -F " _$sym " | grep -q "(from lib" \
-            || fail "$arch: $sym is undefined and neither Pd's nor a library's"
+        for sym in $(llvm-nm-14 --arch="$arch" -u "$module" | awk '{ print $NF }'); do
+          grep -qx "${sym#_}" <<<"$pd_names" || grep -qx "$sym" <<<"$system_names" \
+            || fail "$arch: $sym is undefined and neither Pd's nor the system's"
         done
       done
       what="universal bundle ($archs), flat namespace"

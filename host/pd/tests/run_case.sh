@@ -19,7 +19,7 @@ if [ -n "$input" ]; then
     || { echo "FAIL: mxhost $input"; cat input.log; exit 1; }
 fi
 
-timeout 120 "$pd" -noprefs -nogui -noaudio -batch -path "$modules" -open "$name.pd" > pd.log 2>&1
+timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch -path "$modules" -open "$name.pd" > pd.log 2>&1
 status=$?
 if [ $status -ne 0 ]; then echo "FAIL: pd exited with $status"; cat pd.log; exit 1; fi
 if [ "$kind" != console ] && grep -Eiq "error|couldn't create|warning" pd.log; then

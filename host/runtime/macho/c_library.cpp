@@ -13,6 +13,8 @@
 #include <cstring>
 #include <strings.h>
 #include <sys/random.h>
+#include <cxxabi.h>
+#include <unwind.h>
 #include <unistd.h>
 
 namespace mx::rt::macho {
@@ -83,6 +85,13 @@ std::span<const CFunction> c_library() {
         {"_memmove", address_of(&std::memmove)},
         {"_memset", address_of(&std::memset)},
         {"_strlen", address_of(&std::strlen)},
+        {"_strcmp", address_of(&std::strcmp)},
+        {"_strrchr", address_of(static_cast<const char* (*)(const char*, int)>(&std::strrchr))},
+        {"_calloc", address_of(&std::calloc)},
+        // What C++ code compiled for the system adds on its own: static
+        // destructors, and the resumption of an exception's unwinding.
+        {"___cxa_atexit", address_of(&__cxxabiv1::__cxa_atexit)},
+        {"__Unwind_Resume", address_of(&::_Unwind_Resume)},
         {"_snprintf", address_of(&std::snprintf)},
         {"_sprintf", address_of(&std::sprintf)},
         {"_vsnprintf", address_of(&std::vsnprintf)},
