@@ -55,9 +55,13 @@ struct Layout {
     std::size_t strings = 0;           // the string table
 };
 
+// Grows and copies rather than inserting a range: GCC 12 at -O3 warns
+// (wrongly) about the range insert into an empty vector.
 inline void put_bytes(std::vector<std::uint8_t>& out, const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
+    if (n == 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, p, n);
 }
 
 template <class T> void put(std::vector<std::uint8_t>& out, const T& value) {
