@@ -51,11 +51,19 @@ TEST(MachoLoader, UniversalFileLoadsItsX86Slice) {
     EXPECT_EQ(load_error("mxuniversal"), "loaded");
 }
 
-// In each folder the Linux module comes first, then the bundle.
+// Folders are searched in order; in each the Linux module comes first, then
+// the bundle.
 TEST(MachoLoader, LinuxModuleBeforeBundleInEachFolder) {
     const std::vector<std::string> path = {MX_TEST_BUNDLE_DIR, MX_MODULE_DIR};
     EXPECT_EQ(mx::module_of_class("tivok~", path), std::string(MX_TEST_BUNDLE_DIR) + "/tivok~.mxo");
-    EXPECT_EQ(mx::module_of_class("duvane~", path), std::string(MX_MODULE_DIR) + "/duvane~.so");
+    namespace fs = std::filesystem;
+    const fs::path both = fs::temp_directory_path() / ("mx-both-" + std::to_string(getpid()));
+    fs::create_directories(both);
+    fs::copy_file(fs::path(MX_MODULE_DIR) / "selkin~.so", both / "selkin~.so");
+    fs::copy(fs::path(MX_TEST_BUNDLE_DIR) / "selkin~.mxo", both / "selkin~.mxo",
+             fs::copy_options::recursive);
+    EXPECT_EQ(mx::module_of_class("selkin~", {both.string()}), (both / "selkin~.so").string());
+    fs::remove_all(both);
 }
 
 // moirels's "bang" sends its lists from the bundle's code; a watcher that
