@@ -10,8 +10,6 @@
 namespace mx::model {
 namespace {
 
-thread_local void* g_allocated = nullptr;
-
 const char* inlet_operation(InletKind kind) {
     return kind == InletKind::Int ? "intin" : "floatin";
 }
@@ -80,12 +78,12 @@ std::string post_line(const t_object* x, const char* format, va_list args) {
 }
 
 void hand_over_allocated(void* host) {
-    g_allocated = host;
+    allocated_slot() = host;
 }
 
 void* take_allocated() {
-    void* host = g_allocated;
-    g_allocated = nullptr;
+    void* host = allocated_slot();
+    allocated_slot() = nullptr;
     return host;
 }
 

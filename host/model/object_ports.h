@@ -61,10 +61,15 @@ std::string post_line(const t_object* x, const char* format, va_list args);
 
 // ---- the object a constructor makes ----
 
-// object_alloc hands over the host's bookkeeping of the object it made
-// (per thread: constructors on two threads do not mix their objects).
+// object_alloc hands over the host's bookkeeping of the object it made.
 void hand_over_allocated(void* host);
 void* take_allocated();
+// Where the hand-over keeps it: each host's own (defined by each host). Our
+// runtime keeps one per thread, so constructors on two threads do not mix
+// their objects; Pd makes objects on its one message thread only, and a
+// plain variable keeps its modules free of thread-local storage, which a
+// macOS module could only have from the system's loader.
+void*& allocated_slot();
 
 enum class Constructed {
     Made,            // the object is the one object_alloc made

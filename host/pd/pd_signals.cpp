@@ -309,6 +309,11 @@ void chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutine64 f, long
 } // namespace mxpd
 
 // The bridge's chain object, for the shared object_method operations.
+void*& mx::model::allocated_slot() {
+    static void* slot = nullptr;
+    return slot;
+}
+
 bool mx::model::is_chain_object(const mxpd_object* x) {
     return mxpd::is_chain(x);
 }

@@ -153,6 +153,12 @@ void* make_number_inlet(void* x, short n, rt::InletKind kind) {
 
 } // namespace
 
+// Objects can be made on any thread here: one hand-over slot per thread.
+void*& mx::model::allocated_slot() {
+    thread_local void* slot = nullptr;
+    return slot;
+}
+
 extern "C" {
 
 t_max_err class_register(t_symbol* name_space, t_class* c) {
