@@ -122,7 +122,8 @@ done
 grep -q "never copy into the host" "$wine_folder/README.txt" ||
   fail "host-formats: the wine folder's README.txt does not say never to copy it"
 # The sources: every file the deliverables' builds compiled, as it was.
-for build in build-windows build-macos; do
+# (the macOS bundles are built slice by slice, each in a folder of its own)
+for build in build-windows build-macos/slice-x86_64 build-macos/slice-arm64; do
   commands=$root/$build/compile_commands.json
   [ -f "$commands" ] || { fail "host-formats: no $build/compile_commands.json to compare"; continue; }
   sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$commands" | sort -u | while IFS= read -r file; do
@@ -186,12 +187,20 @@ if [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v win
       esac
     done
     mkdir -p "$work/wine-$name"
+    # Every file the script records must be there afterwards.
+    missing=""
     if (cd "$wine_folder" && MX_WINEPREFIX=$work/wineprefix \
-        "$root/platform/windows/wine-run.sh" ./mxhost.exe "${run[@]}" >"$work/$name-wine.log" 2>&1) &&
-       [ -n "$(ls "$work/wine-$name")" ]; then
+        "$root/platform/windows/wine-run.sh" ./mxhost.exe "${run[@]}" >"$work/$name-wine.log" 2>&1); then
+      while read -r _ _ _ file; do
+        [ -s "$work/wine-$name/$file" ] || missing+=" $file"
+      done < <(grep '^record ' "$example" | tr -d '\r')
+    else
+      missing=" (the run failed)"
+    fi
+    if [ -z "$missing" ]; then
       echo "host-formats: $name.mxs ran under wine as the README says"
     else
-      fail "host-formats: $name.mxs under wine (mxhost.exe ${run[*]}): $(cat "$work/$name-wine.log")"
+      fail "host-formats: $name.mxs under wine (mxhost.exe ${run[*]}): missing$missing: $(cat "$work/$name-wine.log")"
     fi
   done
   WINEPREFIX=$work/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null || true

@@ -68,9 +68,11 @@ wine_folder=$formats/windows/for-wine-here-never-copy-into-the-host
 mkdir -p "$formats/windows/externals" "$formats/macos/externals" "$wine_folder"
 for class in "${windows[@]}"; do
   cp "$root/build-windows/externals/$class.mxe64" "$formats/windows/externals/"
-  # The Windows runner writes text recordings only (no libsndfile there).
-  sed -E 's/^(record .*)\.wav$/\1.txt/' "$root/examples/${class%\~}.mxs" \
-    >"$wine_folder/${class%\~}.mxs"
+  # The Windows runner writes text recordings only (no libsndfile there): a
+  # WAV recording becomes a text one, kept once where the script already
+  # records the same outlet as text.
+  sed -E 's/^(record .*)\.wav$/\1.txt/' "$root/examples/${class%\~}.mxs" |
+    awk '!/^record / || !seen[$0]++' >"$wine_folder/${class%\~}.mxs"
 done
 cp "$root"/build-windows/bin/{MaxAPI.dll,MaxAudio.dll,mxhost.exe} "$wine_folder/"
 cp "$root/platform/package/for-wine-here.txt" "$wine_folder/README.txt"
