@@ -153,6 +153,10 @@ void* make_number_inlet(void* x, short n, rt::InletKind kind) {
 
 } // namespace
 
+void mx::rt::object_post_v(t_object* x, const char* format, va_list args) {
+    mx::model::no_exception_out("object_post", [&] { console_postv(x, format, args); });
+}
+
 extern "C" {
 
 t_max_err class_register(t_symbol* name_space, t_class* c) {
@@ -191,7 +195,7 @@ void* object_alloc(t_class* c) {
 void object_post(t_object* x, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    mx::model::no_exception_out("object_post", [&] { rt::console_postv(x, format, args); });
+    mx::rt::object_post_v(x, format, args);
     va_end(args);
 }
 
