@@ -49,7 +49,7 @@ Bytes with_bytes(const std::function<void(Bytes&, const Layout&)>& change) {
 // `records` written), each for `cputype`, pointing at `offset` with `size` bytes.
 Bytes universal(std::uint32_t count, std::uint32_t records, std::uint32_t offset,
                 std::uint32_t size, const Bytes& slice, std::size_t cut_at = SIZE_MAX,
-                std::uint32_t cputype = mo::cpu_type_x86_64) {
+                std::uint32_t cputype = mo::host_cpu_type) {
     Bytes out;
     for (std::uint32_t v : {0xcafebabeu, count})
         put(out, __builtin_bswap32(v));
@@ -173,9 +173,9 @@ TEST(MachoReader, RefusesEachDamageAndSaysWhat) {
          universal(2, 2, 0x1000, static_cast<std::uint32_t>(good.size()), good),
          "universal file's slices overlap"},
         {"universal slice over its header", universal(1, 1, 8, 16, good),
-         "x86-64 slice lies outside the file or over its header"},
+         "slice lies outside the file or over its header"},
         {"universal slice beyond the file", universal(1, 1, 0x1000, 0x100000, good),
-         "x86-64 slice lies outside the file or over its header"},
+         "slice lies outside the file or over its header"},
         {"universal list cut short", universal(3, 1, 0x1000, 0x10, {}, 40),
          "universal file is cut short in its architecture list"},
     };

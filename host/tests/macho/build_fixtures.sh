@@ -50,13 +50,20 @@ bundle() {
 PLIST
 }
 
-link x86_64 "$work/universal-x86_64" -bundle -DMX_CLASS='"mxuniversal"' \
-  "$here/registers_class.cpp" $host_imports
-# No system library stub for arm64: this slice imports the host operations only.
-link arm64 "$work/universal-arm64" -bundle -nostdlib -DMX_CLASS='"mxuniversal"' \
-  "$here/registers_class.cpp" $host_imports -Wl,-U,dyld_stub_binder
-llvm-lipo-14 -create "$work/universal-x86_64" "$work/universal-arm64" -output "$work/universal"
-bundle mxuniversal "$work/universal"
+# universal NAME [clang arguments]...: NAME.mxo, a universal file of both
+# slices, so that each host meets the refusal it shows.
+universal() {
+  local name=$1
+  shift
+  link x86_64 "$work/$name-x86_64" "$@"
+  # No system library stub for arm64: these slices import the host alone.
+  link arm64 "$work/$name-arm64" -nostdlib "$@" -Wl,-U,dyld_stub_binder
+  llvm-lipo-14 -create "$work/$name-x86_64" "$work/$name-arm64" -output "$work/$name"
+  bundle "$name" "$work/$name"
+}
+
+universal mxuniversal -bundle -DMX_CLASS='"mxuniversal"' "$here/registers_class.cpp" \
+  $host_imports
 
 link arm64 "$work/arm64" -bundle -nostdlib -DMX_CLASS='"mxarm64"' "$here/registers_class.cpp" \
   $host_imports -Wl,-U,dyld_stub_binder
@@ -74,23 +81,13 @@ printf '\002' | dd of="$work/arm64e" bs=1 seek=8 conv=notrunc status=none
 llvm-lipo-14 -create "$work/arm64e" -output "$work/arm64e-universal"
 bundle mxarm64e "$work/arm64e-universal"
 
-for arch in x86_64 arm64; do
-  link $arch "$work/variadic-$arch" -bundle -nostdlib -DMX_CLASS='"mxvariadic"' \
-    -fno-stack-protector "$here/calls_vsnprintf.cpp" $host_imports -Wl,-U,dyld_stub_binder,-U,_vsnprintf
-done
-llvm-lipo-14 -create "$work/variadic-x86_64" "$work/variadic-arm64" -output "$work/variadic"
-bundle mxvariadic "$work/variadic"
+universal mxvariadic -bundle -fno-stack-protector "$here/calls_vsnprintf.cpp" $host_imports \
+  -Wl,-U,_vsnprintf
 
-link x86_64 "$work/unknown" -bundle "$here/unknown_imports.cpp" $host_imports \
+universal mxunknown -bundle "$here/unknown_imports.cpp" $host_imports \
   -Wl,-U,_mx_no_such_operation,-U,_mx_nor_this_one
-bundle mxunknown "$work/unknown"
-
-link x86_64 "$work/tls" -bundle "$here/thread_local.cpp" -Wl,-U,__tlv_bootstrap
-bundle mxtls "$work/tls"
-
-link x86_64 "$work/dylib" -dynamiclib -DMX_CLASS='"mxdylib"' "$here/registers_class.cpp" \
-  $host_imports
-bundle mxdylib "$work/dylib"
+universal mxtls -bundle "$here/thread_local.cpp" -Wl,-U,__tlv_bootstrap
+universal mxdylib -dynamiclib -DMX_CLASS='"mxdylib"' "$here/registers_class.cpp" $host_imports
 
 mkdir -p "$out/mxnoplist.mxo/Contents/MacOS"
-cp "$work/universal-x86_64" "$out/mxnoplist.mxo/Contents/MacOS/mxnoplist"
+cp "$work/mxuniversal-x86_64" "$out/mxnoplist.mxo/Contents/MacOS/mxnoplist"
