@@ -35,10 +35,10 @@ TEST(MachoLoader, RefusesWhatItCannotRunAndSaysWhy) {
 #else
         {"mxarm64", "built for arm64, not x86-64"},
 #endif
-        {"mxthird", std::string("universal file has no ") + this_machine +
-                        " code (it holds arm64_32)"},
-        {"mxarm64e", std::string("universal file has no ") + this_machine +
-                         " code (it holds arm64e)"},
+        {"mxthird",
+         std::string("universal file has no ") + this_machine + " code (it holds arm64_32)"},
+        {"mxarm64e",
+         std::string("universal file has no ") + this_machine + " code (it holds arm64e)"},
         {"mxunknown", "imports what this host does not provide: _mx_no_such_operation (flat "
                       "namespace), _mx_nor_this_one (flat namespace)"},
         {"mxtls", "uses thread-local storage"},

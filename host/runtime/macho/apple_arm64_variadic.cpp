@@ -40,8 +40,8 @@ void from_stack_only(va_list& args) {
     std::memcpy(&args, &layout, sizeof layout);
 }
 
-t_class* class_new_apple(const char* name, method mnew, method mfree, long size, method,
-                         int type, ...) {
+t_class* class_new_apple(const char* name, method mnew, method mfree, long size, method, int type,
+                         ...) {
     va_list types;
     va_start(types, type);
     from_stack_only(types);

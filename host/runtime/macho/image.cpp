@@ -145,8 +145,8 @@ bool read_header(Bytes slice, MachHeader64& header, std::string& why) {
         return false;
     }
     if (header.cputype != host_cpu_type || is_arm64e(header.cputype, header.cpusubtype)) {
-        why = std::string("built for ") + slice_name(header.cputype, header.cpusubtype) +
-              ", not " + architecture_name(host_cpu_type);
+        why = std::string("built for ") + slice_name(header.cputype, header.cpusubtype) + ", not " +
+              architecture_name(host_cpu_type);
         return false;
     }
     if (header.filetype != mh_bundle) {

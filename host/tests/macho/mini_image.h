@@ -44,14 +44,14 @@ struct ImageSpec {
     std::vector<std::uint8_t> rebase, bind, lazy_bind;
     std::vector<SymbolSpec> symbols;
     std::vector<std::uint32_t> indirect;
-    bool terminate_strings = true;           // false: the last name has no zero byte
+    bool terminate_strings = true; // false: the last name has no zero byte
 #if defined(__aarch64__)
     std::vector<std::uint8_t> text = {0xc0, 0x03, 0x5f, 0xd6}; // at ext_main: ret
 #else
     std::vector<std::uint8_t> text = {0xc3}; // at ext_main: ret
 #endif
-    std::uint64_t text_at = 0x3f0;           // file offset of ext_main's code
-    std::vector<std::uint8_t> data = {};     // __DATA's first bytes
+    std::uint64_t text_at = 0x3f0;       // file offset of ext_main's code
+    std::vector<std::uint8_t> data = {}; // __DATA's first bytes
 };
 
 // Offsets into the built bytes.
