@@ -129,6 +129,21 @@ void report_caught(const char* operation, const char* what) noexcept {
     }
 }
 
+t_class* class_new_v(const char* name, method mnew, method mfree, long size, int type,
+                     va_list more_types) {
+    return no_exception_out("class_new", static_cast<t_class*>(nullptr), [&]() -> t_class* {
+        auto c = std::make_unique<t_class>();
+        if (!define_class(*c, name, mnew, mfree, size, type, more_types)) return nullptr;
+        all_classes().push_back(std::move(c));
+        return all_classes().back().get();
+    });
+}
+
+t_max_err class_addmethod_v(t_class* c, method m, const char* name, va_list types) {
+    return no_exception_out("class_addmethod", t_max_err{MAX_ERR_GENERIC},
+                            [&] { return add_method(c, m, name, types); });
+}
+
 } // namespace mx::model
 
 // ---- the operations on classes, atoms and symbols, the same in every host ----
@@ -139,13 +154,7 @@ t_class* class_new(const char* name, method mnew, method mfree, long size, metho
                    int type, ...) {
     va_list types;
     va_start(types, type);
-    t_class* made =
-        mx::model::no_exception_out("class_new", static_cast<t_class*>(nullptr), [&]() -> t_class* {
-            auto c = std::make_unique<t_class>();
-            if (!mx::model::define_class(*c, name, mnew, mfree, size, type, types)) return nullptr;
-            mx::model::all_classes().push_back(std::move(c));
-            return mx::model::all_classes().back().get();
-        });
+    t_class* made = mx::model::class_new_v(name, mnew, mfree, size, type, types);
     va_end(types);
     return made;
 }
@@ -153,9 +162,7 @@ t_class* class_new(const char* name, method mnew, method mfree, long size, metho
 t_max_err class_addmethod(t_class* c, method m, const char* name, ...) {
     va_list types;
     va_start(types, name);
-    const t_max_err result =
-        mx::model::no_exception_out("class_addmethod", t_max_err{MAX_ERR_GENERIC},
-                                    [&] { return mx::model::add_method(c, m, name, types); });
+    const t_max_err result = mx::model::class_addmethod_v(c, m, name, types);
     va_end(types);
     return result;
 }

@@ -63,6 +63,12 @@ bool define_class(Class& c, const char* name, method mnew, method mfree, long si
 // What class_addmethod does: binds (or rebinds) `name`; refusals reported.
 t_max_err add_method(Class* c, method m, const char* name, va_list types);
 
+// class_new and class_addmethod with their type lists as a va_list, for
+// entries that read the variadic arguments of another calling convention.
+t_class* class_new_v(const char* name, method mnew, method mfree, long size, int type,
+                     va_list more_types);
+t_max_err class_addmethod_v(t_class* c, method m, const char* name, va_list types);
+
 // Allocates an object's record, zeroed, and the host's bookkeeping for it
 // (`Host`, which has a `record` member), and links the two through the
 // record's header. Null, with nothing left allocated, when memory runs out.

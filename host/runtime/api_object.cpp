@@ -159,6 +159,10 @@ void*& mx::model::allocated_slot() {
     return slot;
 }
 
+void mx::rt::object_post_v(t_object* x, const char* format, va_list args) {
+    mx::model::no_exception_out("object_post", [&] { console_postv(x, format, args); });
+}
+
 extern "C" {
 
 t_max_err class_register(t_symbol* name_space, t_class* c) {
@@ -197,7 +201,7 @@ void* object_alloc(t_class* c) {
 void object_post(t_object* x, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    mx::model::no_exception_out("object_post", [&] { rt::console_postv(x, format, args); });
+    mx::rt::object_post_v(x, format, args);
     va_end(args);
 }
 

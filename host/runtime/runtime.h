@@ -68,6 +68,8 @@ using model::intern;
 // Console. Lines are kept in order; the sink, when set, sees each one too.
 void console_post(bool error, std::string text);
 void console_postv(t_object* x, const char* format, va_list args);
+// object_post with its arguments as a va_list.
+void object_post_v(t_object* x, const char* format, va_list args);
 void console_error(const Object* obj, const std::string& text);
 
 // Classes typed into boxes ("box" name space), by name.

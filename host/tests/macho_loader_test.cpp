@@ -1,4 +1,4 @@
-// macOS bundles through the host's Mach-O loader on Linux x86-64: what it
+// macOS bundles through the host's Mach-O loader on Linux (x86-64 or arm64): what it
 // refuses, and why, before any bundle code runs; a universal file; the one
 // key read from Info.plist (macho_reader_test.cpp reads it in detail); and an exception raised
 // inside a host operation that a bundle called, which must never unwind through the bundle's code.
@@ -21,9 +21,24 @@ std::string load_error(const std::string& class_name) {
     return error.empty() ? "loaded" : error;
 }
 
+#if defined(__aarch64__)
+constexpr const char* this_machine = "arm64";
+#else
+constexpr const char* this_machine = "x86-64";
+#endif
+
 TEST(MachoLoader, RefusesWhatItCannotRunAndSaysWhy) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, std::string> cases[] = {
+#if defined(__aarch64__)
+        {"mxvariadic", "calls functions whose arguments Apple's arm64 convention lays out unlike "
+                       "this host's, with no entry here that reads them: _vsnprintf"},
+#else
         {"mxarm64", "built for arm64, not x86-64"},
+#endif
+        {"mxthird",
+         std::string("universal file has no ") + this_machine + " code (it holds arm64_32)"},
+        {"mxarm64e",
+         std::string("universal file has no ") + this_machine + " code (it holds arm64e)"},
         {"mxunknown", "imports what this host does not provide: _mx_no_such_operation (flat "
                       "namespace), _mx_nor_this_one (flat namespace)"},
         {"mxtls", "uses thread-local storage"},
@@ -45,10 +60,21 @@ TEST(MachoLoader, NoBundleCodeRunsBeforeARefusal) {
     EXPECT_NE(load_error("mxunknown_ran").find("no external \"mxunknown_ran\""), std::string::npos);
 }
 
-TEST(MachoLoader, UniversalFileLoadsItsX86Slice) {
+TEST(MachoLoader, UniversalFileLoadsThisMachinesSlice) {
     EXPECT_EQ(mx::module_of_class("mxuniversal", {MX_MACHO_FIXTURE_DIR}),
               std::string(MX_MACHO_FIXTURE_DIR) + "/mxuniversal.mxo");
     EXPECT_EQ(load_error("mxuniversal"), "loaded");
+}
+
+// Loaded where this machine has an entry for each import: arm64 code on an
+// arm64 host; the x86-64 slice of a bundle calling vsnprintf, whose va_list
+// means the same on both systems there.
+TEST(MachoLoader, LoadsWhatThisMachineRunsFaithfully) {
+#if defined(__aarch64__)
+    EXPECT_EQ(load_error("mxarm64"), "loaded");
+#else
+    EXPECT_EQ(load_error("mxvariadic"), "loaded");
+#endif
 }
 
 // Folders are searched in order; in each the Linux module comes first, then

@@ -49,7 +49,7 @@ Bytes with_bytes(const std::function<void(Bytes&, const Layout&)>& change) {
 // `records` written), each for `cputype`, pointing at `offset` with `size` bytes.
 Bytes universal(std::uint32_t count, std::uint32_t records, std::uint32_t offset,
                 std::uint32_t size, const Bytes& slice, std::size_t cut_at = SIZE_MAX,
-                std::uint32_t cputype = mo::cpu_type_x86_64) {
+                std::uint32_t cputype = mo::host_cpu_type) {
     Bytes out;
     for (std::uint32_t v : {0xcafebabeu, count})
         put(out, __builtin_bswap32(v));
@@ -173,9 +173,9 @@ TEST(MachoReader, RefusesEachDamageAndSaysWhat) {
          universal(2, 2, 0x1000, static_cast<std::uint32_t>(good.size()), good),
          "universal file's slices overlap"},
         {"universal slice over its header", universal(1, 1, 8, 16, good),
-         "x86-64 slice lies outside the file or over its header"},
+         "slice lies outside the file or over its header"},
         {"universal slice beyond the file", universal(1, 1, 0x1000, 0x100000, good),
-         "x86-64 slice lies outside the file or over its header"},
+         "slice lies outside the file or over its header"},
         {"universal list cut short", universal(3, 1, 0x1000, 0x10, {}, 40),
          "universal file is cut short in its architecture list"},
     };
@@ -281,24 +281,38 @@ TEST(MachoInfoPlist, ReadsTheExecutableNameAsXml) {
     }
 }
 
-// An arm64 slice that calls a variadic function is refused by name: Apple
-// passes the variadic arguments on the stack, Linux in registers. The same
+// Apple passes variadic arguments on the stack, Linux in registers: an arm64
+// slice's variadic imports are bound (on an arm64 host) to entries that read
+// the stack, and one without such an entry is refused by name. The same
 // imports from an x86-64 slice bind as they are.
-TEST(MachoImports, Arm64VariadicImportsAreRefusedByName) {
+TEST(MachoImports, Arm64VariadicImportsGetEntriesThatReadAppleLayout) {
     mx::rt::macho::Image image;
     image.libraries = {"/usr/lib/libSystem.B.dylib"};
     const std::vector<mx::rt::macho::Bind> binds = {{0, 0, "_memcpy", 1, 0, false},
                                                     {0, 8, "_snprintf", 1, 0, false},
-                                                    {0, 16, "_class_new", -2, 0, false}};
+                                                    {0, 16, "_class_new", -2, 0, false},
+                                                    {0, 24, "_vsnprintf", 1, 0, false}};
     const mx::rt::macho::ImportSources sources{mx::rt::object_operations(), {}};
     std::vector<std::uintptr_t> addresses;
     std::string why;
     image.cputype = mo::cpu_type_x86_64;
-    EXPECT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
+    ASSERT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
+    const std::vector<std::uintptr_t> plain = addresses;
     image.cputype = mo::cpu_type_arm64;
     EXPECT_FALSE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why));
-    EXPECT_EQ(why, "calls functions whose arm64 variadic arguments this host cannot read yet "
-                   "(Apple passes them on the stack): _class_new, _snprintf");
+    const std::string refused = "calls functions whose arguments Apple's arm64 convention lays out "
+                                "unlike this host's, with no entry here that reads them: ";
+#if defined(__aarch64__)
+    // A va_list is a plain pointer on Apple's side: no entry reads it.
+    EXPECT_EQ(why, refused + "_vsnprintf");
+    const std::vector<mx::rt::macho::Bind> variadic(binds.begin(), binds.begin() + 3);
+    ASSERT_TRUE(mx::rt::macho::resolve_imports(image, variadic, sources, addresses, why)) << why;
+    EXPECT_EQ(addresses[0], plain[0]);
+    EXPECT_NE(addresses[1], plain[1]);
+    EXPECT_NE(addresses[2], plain[2]);
+#else
+    EXPECT_EQ(why, refused + "_class_new, _snprintf, _vsnprintf");
+#endif
 }
 
 // What bundles may link against (the macOS stub of the system library) is

@@ -7,23 +7,27 @@
 # written (in its PEAK chunk) is left out of the comparison.
 # Each example runs at the default settings and again with 32 samples per
 # vector in place.
-# usage: same_output.sh REFERENCE_BUILD OTHER_BUILD
+# usage: same_output.sh REFERENCE_BUILD OTHER_BUILD [OTHER_MODULES]
 # (each build folder holds bin/mxhost and externals/; a runner of another
-# architecture runs through platform/linux/qemu-run.sh)
+# architecture runs through platform/linux/qemu-run.sh). OTHER_MODULES, when
+# given, is the folder the other runner loads its objects from instead of its
+# externals/: the macOS bundles (build-macos/externals), whose slice for the
+# runner's processor then runs through the host's Mach-O loader.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 reference=$(cd "$1" && pwd)
 other=$(cd "$2" && pwd)
+other_modules=$(cd "${3:-$other/externals}" && pwd)
 run=$root/platform/linux/qemu-run.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# render BUILD OUT SCRIPT OPTIONS...: the runner's files into OUT.
+# render BUILD MODULES OUT SCRIPT OPTIONS...: the runner's files into OUT.
 render() {
-  local build=$1 out=$2 script=$3
-  shift 3
+  local build=$1 modules=$2 out=$3 script=$4
+  shift 4
   mkdir -p "$out"
-  (cd "$out" && "$run" "$build/bin/mxhost" -p "$build/externals" "$@" -o "$out" "$script" \
+  (cd "$out" && "$run" "$build/bin/mxhost" -p "$modules" "$@" -o "$out" "$script" \
      >"$out/stdout.txt" 2>"$out/stderr.txt") || echo "exit status $?" >>"$out/stderr.txt"
 }
 
@@ -55,9 +59,9 @@ for example in "$root"/examples/*.mxs; do
     label=$name${settings:+ ($settings)}
     tag=$(tr -c 'a-z0-9\n' _ <<<"$settings")
     # shellcheck disable=SC2086 # the settings are words
-    render "$reference" "$work/reference/$name$tag" "$script" $settings
+    render "$reference" "$reference/externals" "$work/reference/$name$tag" "$script" $settings
     # shellcheck disable=SC2086
-    render "$other" "$work/other/$name$tag" "$script" $settings
+    render "$other" "$other_modules" "$work/other/$name$tag" "$script" $settings
     files=$(cd "$work/reference/$name$tag" && find . -type f | sort)
     if [ "$files" != "$(cd "$work/other/$name$tag" && find . -type f | sort)" ]; then
       echo "FAIL $label: the builds wrote different files"

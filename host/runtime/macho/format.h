@@ -19,6 +19,10 @@ constexpr std::uint32_t cpu_type_x86 = 7;
 constexpr std::uint32_t cpu_type_x86_64 = cpu_type_x86 | cpu_abi64;
 constexpr std::uint32_t cpu_type_arm = 12;
 constexpr std::uint32_t cpu_type_arm64 = cpu_type_arm | cpu_abi64;
+constexpr std::uint32_t cpu_abi64_32 = 0x02000000; // 64-bit registers, 32-bit pointers
+constexpr std::uint32_t cpu_type_arm64_32 = cpu_type_arm | cpu_abi64_32;
+constexpr std::uint32_t cpu_subtype_mask = 0xff000000; // capability bits above the subtype
+constexpr std::uint32_t cpu_subtype_arm64e = 2;
 constexpr std::uint32_t cpu_type_powerpc = 18;
 constexpr std::uint32_t cpu_type_powerpc64 = cpu_type_powerpc | cpu_abi64;
 

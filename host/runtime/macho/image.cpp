@@ -28,9 +28,19 @@ std::string fixed_name(const char (&name)[16]) {
 constexpr std::uint32_t most_slices = 16;
 
 struct Slice {
-    std::uint32_t cputype = 0;
+    std::uint32_t cputype = 0, subtype = 0;
     std::uint64_t offset = 0, size = 0;
 };
+
+// arm64e code signs its pointers (pointer authentication) with keys and
+// fixups this loader does not provide.
+bool is_arm64e(std::uint32_t cputype, std::uint32_t subtype) {
+    return cputype == cpu_type_arm64 && (subtype & ~cpu_subtype_mask) == cpu_subtype_arm64e;
+}
+
+const char* slice_name(std::uint32_t cputype, std::uint32_t subtype) {
+    return is_arm64e(cputype, subtype) ? "arm64e" : architecture_name(cputype);
+}
 
 // The universal header's records, each checked to lie inside the file and
 // after the header; false with the reason otherwise.
@@ -51,8 +61,8 @@ bool read_fat_records(Bytes file, std::uint32_t magic, std::vector<Slice>& slice
     const bool wide = magic == fat_magic_64;
     for (std::uint32_t i = 0; i < count; ++i) {
         Slice s;
-        std::uint32_t subtype = 0, align = 0;
-        bool read_all = read(c, s.cputype) && read(c, subtype);
+        std::uint32_t align = 0;
+        bool read_all = read(c, s.cputype) && read(c, s.subtype);
         if (wide) {
             std::uint32_t reserved = 0;
             read_all = read_all && read(c, s.offset) && read(c, s.size) && read(c, align) &&
@@ -70,6 +80,7 @@ bool read_fat_records(Bytes file, std::uint32_t magic, std::vector<Slice>& slice
             return false;
         }
         s.cputype = from_big_endian(s.cputype);
+        s.subtype = from_big_endian(s.subtype);
         slices.push_back(s);
     }
     for (const Slice& s : slices) {
@@ -108,12 +119,12 @@ bool select_slice(Bytes file, Bytes& slice, std::string& why) {
     if (!read_fat_records(file, magic, slices, why)) return false;
     std::string found;
     for (const Slice& s : slices) {
-        if (s.cputype == host_cpu_type) {
+        if (s.cputype == host_cpu_type && !is_arm64e(s.cputype, s.subtype)) {
             Cursor at = cursor_at(file, s.offset);
             slice = take(at, s.size);
             return true;
         }
-        found += std::string(found.empty() ? "" : ", ") + architecture_name(s.cputype);
+        found += std::string(found.empty() ? "" : ", ") + slice_name(s.cputype, s.subtype);
     }
     why = std::string("universal file has no ") + architecture_name(host_cpu_type) +
           " code (it holds " + (found.empty() ? "nothing" : found) + ")";
@@ -133,8 +144,8 @@ bool read_header(Bytes slice, MachHeader64& header, std::string& why) {
         why = "not a Mach-O file";
         return false;
     }
-    if (header.cputype != host_cpu_type) {
-        why = std::string("built for ") + architecture_name(header.cputype) + ", not " +
+    if (header.cputype != host_cpu_type || is_arm64e(header.cputype, header.cpusubtype)) {
+        why = std::string("built for ") + slice_name(header.cputype, header.cpusubtype) + ", not " +
               architecture_name(host_cpu_type);
         return false;
     }
@@ -449,6 +460,8 @@ const char* architecture_name(std::uint32_t cputype) {
         return "i386";
     case cpu_type_arm64:
         return "arm64";
+    case cpu_type_arm64_32:
+        return "arm64_32";
     case cpu_type_arm:
         return "arm";
     case cpu_type_powerpc:

@@ -2,6 +2,7 @@
 // ordinal (its MaxAudioAPI framework, the system library) or leaves it to a
 // flat-namespace lookup (the host's object operations).
 #include "imports.h"
+#include "apple_arm64_variadic.h"
 #include "c_library.h"
 #include "format.h"
 #include "shown.h"
@@ -72,14 +73,25 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
 // Imports whose arguments Apple's arm64 convention lays out unlike Linux's:
 // the variadic ones (there every variadic argument goes on the stack, in
 // 8-byte slots) and one taking a va_list (there a plain pointer). Bound
-// directly they would read garbage; until the loader has entries that read
-// Apple's layout, an arm64 slice importing one is refused by name.
+// directly they would read garbage: an arm64 slice gets the entry that reads
+// Apple's layout, and one importing a name without such an entry is refused
+// by name.
 bool differs_on_arm64(std::string_view symbol) {
     static constexpr std::string_view names[] = {"_class_new", "_class_addmethod", "_object_post",
                                                  "_snprintf",  "_sprintf",         "_vsnprintf"};
     for (std::string_view n : names)
         if (symbol == n) return true;
     return false;
+}
+
+// The entry for such an import, or null when the host has none.
+void* apple_arm64_entry(std::string_view symbol) {
+#if defined(__aarch64__)
+    for (const CFunction& f : apple_arm64_variadic_entries())
+        if (symbol == f.name) return f.address;
+#endif
+    (void)symbol;
+    return nullptr;
 }
 
 // "what: a, b, c and 4 more": a list of names in a message of bounded length.
@@ -127,13 +139,16 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
     addresses.reserve(binds.size());
     std::set<std::string> missing, unfaithful; // sorted, each once
     for (const Bind& bind : binds) {
-        if (image.cputype == cpu_type_arm64 && differs_on_arm64(bind.symbol)) {
-            unfaithful.insert(shown(bind.symbol));
-            continue;
-        }
         std::string library;
         const Source source = source_of(image, bind.ordinal, library);
         void* address = lookup(source, sources, bind.symbol);
+        if (address && image.cputype == cpu_type_arm64 && differs_on_arm64(bind.symbol)) {
+            address = apple_arm64_entry(bind.symbol);
+            if (!address) {
+                unfaithful.insert(shown(bind.symbol));
+                continue;
+            }
+        }
         if (!address && !bind.weak_import)
             missing.insert(shown(bind.symbol) + " (" + shown(library) + ")");
         addresses.push_back(address ? reinterpret_cast<std::uintptr_t>(address) +
@@ -141,8 +156,8 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
                                     : 0);
     }
     if (!unfaithful.empty()) {
-        why = name_list("calls functions whose arm64 variadic arguments this host cannot read yet "
-                        "(Apple passes them on the stack): ",
+        why = name_list("calls functions whose arguments Apple's arm64 convention lays out unlike "
+                        "this host's, with no entry here that reads them: ",
                         unfaithful);
         return false;
     }

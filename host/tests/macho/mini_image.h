@@ -6,6 +6,7 @@
 #pragma once
 
 #include "macho/format.h"
+#include "macho/image.h"
 
 #include <cstdint>
 #include <cstring>
@@ -37,16 +38,20 @@ struct SymbolSpec {
 };
 
 struct ImageSpec {
-    std::uint32_t cputype = mo::cpu_type_x86_64;
+    std::uint32_t cputype = mo::host_cpu_type;
     std::vector<SegmentSpec> segments;
     std::vector<std::string> libraries;
     std::vector<std::uint8_t> rebase, bind, lazy_bind;
     std::vector<SymbolSpec> symbols;
     std::vector<std::uint32_t> indirect;
-    bool terminate_strings = true;           // false: the last name has no zero byte
+    bool terminate_strings = true; // false: the last name has no zero byte
+#if defined(__aarch64__)
+    std::vector<std::uint8_t> text = {0xc0, 0x03, 0x5f, 0xd6}; // at ext_main: ret
+#else
     std::vector<std::uint8_t> text = {0xc3}; // at ext_main: ret
-    std::uint64_t text_at = 0x3f0;           // file offset of ext_main's code
-    std::vector<std::uint8_t> data = {};     // __DATA's first bytes
+#endif
+    std::uint64_t text_at = 0x3f0;       // file offset of ext_main's code
+    std::vector<std::uint8_t> data = {}; // __DATA's first bytes
 };
 
 // Offsets into the built bytes.

@@ -189,7 +189,7 @@ TEST_F(MxhostTest, SearchPathOrder) {
     for (std::string dir : {"/p/one", "/p/two", "/env/one", "/env/two", MX_MODULE_DIR})
         for (const char* suffix : {
                  MX_MODULE_SUFFIX
-#if defined(__linux__) && defined(__x86_64__)
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
                  , ".mxo"
 #endif
              })
