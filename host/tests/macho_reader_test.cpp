@@ -33,9 +33,9 @@ std::string refusal(const Bytes& file) {
 }
 
 Bytes with_spec(const std::function<void(ImageSpec&)>& change) {
-    ImageSpec spec = good_spec();
-    change(spec);
-    return build(spec);
+    ImageSpec shape = good_spec();
+    change(shape);
+    return build(shape);
 }
 
 Bytes with_bytes(const std::function<void(Bytes&, const Layout&)>& change) {
@@ -201,12 +201,12 @@ TEST(MachoReader, RefusesTheImageCutAtEveryByte) {
 // A segment with no access and no contents (as __PAGEZERO) keeps its number:
 // the fixups of segment 2 land in __DATA.
 TEST(MachoReader, FixupsCountSegmentsAsTheFileDoes) {
-    ImageSpec spec = good_spec();
-    spec.segments.insert(spec.segments.begin(),
+    ImageSpec shape = good_spec();
+    shape.segments.insert(shape.segments.begin(),
                          SegmentSpec{"__PAGEZERO", 0, 0x1000, 0, 0, 0, 0, {}});
-    spec.rebase[1] = 0x22;
-    spec.bind[11] = 0x72;
-    const Bytes file = build(spec);
+    shape.rebase[1] = 0x22;
+    shape.bind[11] = 0x72;
+    const Bytes file = build(shape);
     mx::rt::macho::Plan plan;
     std::string why;
     ASSERT_TRUE(mx::rt::macho::plan_load(file, plan, why)) << why;
@@ -219,11 +219,11 @@ TEST(MachoReader, FixupsCountSegmentsAsTheFileDoes) {
 // 60,000 segment commands, the last overlapping the first: the check sorts
 // (compared pair by pair, that is 1.8 billion comparisons).
 TEST(MachoReader, ManySegmentsAreCheckedInLinearTime) {
-    ImageSpec spec = good_spec();
+    ImageSpec shape = good_spec();
     for (std::uint64_t i = 0; i < 60000; ++i)
-        spec.segments.push_back({"__MANY", 0x10000 + i * 0x1000, 0x1000, 0, 0, 1, 1, {}});
-    spec.segments.back().vmaddr = 0x1000;
-    const std::string why = refusal(build(spec));
+        shape.segments.push_back({"__MANY", 0x10000 + i * 0x1000, 0x1000, 0, 0, 1, 1, {}});
+    shape.segments.back().vmaddr = 0x1000;
+    const std::string why = refusal(build(shape));
     EXPECT_NE(why.find("segments __DATA and __MANY overlap"), std::string::npos) << why;
 }
 
@@ -368,10 +368,10 @@ TEST_F(MachoBundleFiles, ABundleWithAnImportUnboundIsNotLoaded) {
     write(bundle("mxgood") / "MacOS" / "mxgood", build(good_spec()));
     EXPECT_NE(error("mxgood").find("did not register the class \"mxgood\""), std::string::npos)
         << error("mxgood");
-    ImageSpec spec = good_spec();
-    spec.bind.resize(23);
-    spec.bind.push_back(0);
-    write(bundle("mxunbound") / "MacOS" / "mxunbound", build(spec));
+    ImageSpec shape = good_spec();
+    shape.bind.resize(23);
+    shape.bind.push_back(0);
+    write(bundle("mxunbound") / "MacOS" / "mxunbound", build(shape));
     const std::string why = error("mxunbound");
     EXPECT_NE(why.find("cannot load " + (dir / "mxunbound.mxo").generic_string() +
                        ": imports that its fixup information never binds"),

@@ -90,7 +90,7 @@ inline void name_of(char (&field)[16], const std::string& name) {
     std::memcpy(field, name.data(), std::min(name.size(), sizeof field));
 }
 
-inline std::vector<std::uint8_t> build(ImageSpec spec, Layout* layout = nullptr) {
+inline std::vector<std::uint8_t> build(ImageSpec shape, Layout* layout = nullptr) {
     Layout l;
     // The link-edit contents: streams, symbols, names, indirect entries.
     std::vector<std::uint8_t> linkedit;
@@ -101,25 +101,25 @@ inline std::vector<std::uint8_t> build(ImageSpec spec, Layout* layout = nullptr)
             linkedit.push_back(0);
         return std::pair<std::size_t, std::size_t>{at, part.size()};
     };
-    const auto rebase = place(spec.rebase), bind = place(spec.bind), lazy = place(spec.lazy_bind);
+    const auto rebase = place(shape.rebase), bind = place(shape.bind), lazy = place(shape.lazy_bind);
     std::vector<std::uint8_t> strings = {0};
     std::vector<std::uint8_t> symbols;
-    for (const SymbolSpec& s : spec.symbols) {
+    for (const SymbolSpec& s : shape.symbols) {
         mo::Nlist64 n{static_cast<std::uint32_t>(strings.size()), s.type, s.sect, 0, s.value};
         put(symbols, n);
         put_bytes(strings, s.name.data(), s.name.size());
         strings.push_back(0);
     }
-    if (!spec.terminate_strings) strings.pop_back();
+    if (!shape.terminate_strings) strings.pop_back();
     std::vector<std::uint8_t> indirect;
-    for (std::uint32_t e : spec.indirect)
+    for (std::uint32_t e : shape.indirect)
         put(indirect, e);
     const auto sym = place(symbols), str = place(strings), ind = place(indirect);
 
     std::uint64_t linkedit_at = 0;
-    for (const SegmentSpec& s : spec.segments)
+    for (const SegmentSpec& s : shape.segments)
         if (!s.linkedit) linkedit_at = std::max(linkedit_at, s.fileoff + s.filesize);
-    for (SegmentSpec& s : spec.segments)
+    for (SegmentSpec& s : shape.segments)
         if (s.linkedit) {
             s.fileoff = linkedit_at;
             s.filesize = linkedit.size();
@@ -138,7 +138,7 @@ inline std::vector<std::uint8_t> build(ImageSpec spec, Layout* layout = nullptr)
             l.commands.push_back(sizeof(mo::MachHeader64) + commands.size());
             ++ncmds;
         };
-        for (const SegmentSpec& s : spec.segments) {
+        for (const SegmentSpec& s : shape.segments) {
             begin();
             mo::SegmentCommand64 c{};
             c.cmd = mo::lc_segment_64;
@@ -158,7 +158,7 @@ inline std::vector<std::uint8_t> build(ImageSpec spec, Layout* layout = nullptr)
                 put(commands, x);
             }
         }
-        for (const std::string& library : spec.libraries) {
+        for (const std::string& library : shape.libraries) {
             begin();
             const auto size =
                 static_cast<std::uint32_t>((sizeof(mo::DylibCommand) + library.size() + 8) & ~7u);
@@ -179,35 +179,35 @@ inline std::vector<std::uint8_t> build(ImageSpec spec, Layout* layout = nullptr)
         begin();
         put(commands,
             mo::SymtabCommand{mo::lc_symtab, sizeof(mo::SymtabCommand), at(sym.first),
-                              size_of(spec.symbols.size()), at(str.first), size_of(str.second)});
+                              size_of(shape.symbols.size()), at(str.first), size_of(str.second)});
         begin();
         mo::DysymtabCommand dy{};
         dy.cmd = mo::lc_dysymtab, dy.cmdsize = sizeof dy;
-        dy.indirectsymoff = at(ind.first), dy.nindirectsyms = size_of(spec.indirect.size());
+        dy.indirectsymoff = at(ind.first), dy.nindirectsyms = size_of(shape.indirect.size());
         put(commands, dy);
     };
     make_commands(linkedit_at);
     // Commands longer than the room before the contents push them on.
     if (sizeof(mo::MachHeader64) + commands.size() > linkedit_at) {
         linkedit_at = (sizeof(mo::MachHeader64) + commands.size() + 0xfff) & ~std::uint64_t{0xfff};
-        for (SegmentSpec& s : spec.segments)
+        for (SegmentSpec& s : shape.segments)
             if (s.linkedit) s.fileoff = linkedit_at;
         make_commands(linkedit_at);
     }
     l.strings = linkedit_at + str.first;
 
     std::vector<std::uint8_t> out;
-    put(out, mo::MachHeader64{mo::mh_magic_64, spec.cputype, 3, mo::mh_bundle, ncmds,
+    put(out, mo::MachHeader64{mo::mh_magic_64, shape.cputype, 3, mo::mh_bundle, ncmds,
                               size_of(commands.size()), 0x85, 0});
     put_bytes(out, commands.data(), commands.size());
     const std::size_t commands_end = out.size();
     out.resize(linkedit_at, 0);
-    if (spec.text_at >= commands_end && spec.text_at + spec.text.size() <= out.size())
-        std::memcpy(out.data() + spec.text_at, spec.text.data(), spec.text.size());
-    for (const SegmentSpec& s : spec.segments)
+    if (shape.text_at >= commands_end && shape.text_at + shape.text.size() <= out.size())
+        std::memcpy(out.data() + shape.text_at, shape.text.data(), shape.text.size());
+    for (const SegmentSpec& s : shape.segments)
         if (s.name == "__DATA" && s.fileoff >= commands_end &&
-            s.fileoff + spec.data.size() <= out.size())
-            std::memcpy(out.data() + s.fileoff, spec.data.data(), spec.data.size());
+            s.fileoff + shape.data.size() <= out.size())
+            std::memcpy(out.data() + s.fileoff, shape.data.data(), shape.data.size());
     put_bytes(out, linkedit.data(), linkedit.size());
     if (layout) *layout = l;
     return out;
