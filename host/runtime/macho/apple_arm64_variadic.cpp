@@ -5,6 +5,7 @@
 // used up, so every variadic argument is read from the stack, in 8-byte
 // slots: where Apple's callers put them.
 #include "apple_arm64_variadic.h"
+#include "c_library.h"
 #include "object_model.h"
 #include "runtime.h"
 
@@ -83,10 +84,6 @@ int sprintf_apple(char* out, const char* format, ...) {
     const int written = std::vsprintf(out, format, args);
     va_end(args);
     return written;
-}
-
-template <class F> void* address_of(F* f) {
-    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(f));
 }
 
 } // namespace

@@ -53,10 +53,6 @@ int* error_location() {
     return &errno;
 }
 
-template <class F> void* address_of(F* f) {
-    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(f));
-}
-
 using Unary = double (*)(double);
 using Binary = double (*)(double, double);
 using UnaryF = float (*)(float);

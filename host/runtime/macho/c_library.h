@@ -3,6 +3,7 @@
 // x86-64: mapped to glibc directly or under another name, or written here.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 namespace mx::rt::macho {
@@ -11,6 +12,11 @@ struct CFunction {
     const char* name; // as the bundle names it: "_memcpy", "___bzero"
     void* address;
 };
+
+// A function's address as the data pointer an import table holds.
+template <class F> void* address_of(F* f) {
+    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(f));
+}
 
 std::span<const CFunction> c_library();
 
