@@ -35,18 +35,30 @@ void per_sample(benchmark::State& state, long samples_per_iteration) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// tivok~: both channels on 9-bit noise, 16 vectors of 64 samples per
-// iteration, at playback rates 1 and 64.
+// tivok~: both channels sounding (9-bit noise on both, square waves, or
+// gated pulse waves), 16 vectors of 64 samples per iteration, at playback
+// rates 1 and 64.
+struct Tivok_voices {
+    const char* name;
+    const char* registers[6]; // inlets 0..5: tone, frequency, volume of each channel
+};
+const Tivok_voices tivok_voices[] = {
+    {"noise", {"8", "1", "12", "8", "17", "9"}},
+    {"square", {"4", "3", "12", "12", "7", "9"}},
+    {"gated", {"6", "0", "12", "15", "4", "9"}},
+};
+
 void BM_tivok(benchmark::State& state) {
+    const Tivok_voices& voices = tivok_voices[state.range(1)];
     mx::Patch patch(modules());
     mx::Object* obj = patch.create("tivok~");
-    for (const auto& [inlet, value] :
-         {std::pair{0, "8"}, {1, "1"}, {2, "12"}, {3, "8"}, {4, "17"}, {5, "9"}})
-        patch.send(obj, inlet, value);
+    for (int inlet = 0; inlet < 6; ++inlet)
+        patch.send(obj, inlet, voices.registers[inlet]);
     patch.send(obj, 6, std::to_string(state.range(0)));
     patch.dsp({mx::ChainWidth::Bits64, 44100.0, 64, false});
     for (auto _ : state)
         patch.run(16);
+    state.SetLabel(voices.name);
     per_sample(state, 16 * 64);
 }
 
@@ -113,7 +125,7 @@ double fastest(const std::vector<double>& v) {
 }
 
 BENCHMARK(BM_duvane)->Arg(0)->Arg(2)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_tivok)->Arg(1)->Arg(64)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_tivok)->ArgsProduct({{1, 64}, {0, 1, 2}})->ComputeStatistics("min", fastest);
 BENCHMARK(BM_selkin)->Arg(32)->Arg(64)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_moirels_bang)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 

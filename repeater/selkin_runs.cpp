@@ -70,6 +70,20 @@ template <class T> vec<T> ascending(T first) {
     return v;
 }
 
+// The doubles {first, first + 1, ...} rounded to floats, a whole float
+// vector's worth (two double vectors): one full-width store instead of two
+// half-width ones.
+inline f32v rounded_pair(f64v first) {
+    const f32_per_f64v low = __builtin_convertvector(first, f32_per_f64v);
+    const f32_per_f64v high =
+        __builtin_convertvector(first + static_cast<double>(width<double>), f32_per_f64v);
+#if defined(__AVX__)
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+#else
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+#endif
+}
+
 // True when some lane of a comparison result is set. With AVX one
 // instruction tests the whole vector where it is, in the vector unit.
 template <class Mask> bool any_lane(Mask m) {
@@ -200,11 +214,8 @@ std::size_t count_to_boundary(const T* in, T* out, std::size_t k, std::size_t n,
         if (end <= exact_limit<double>)
             k = scan_chunks(in, k, n, prev, [&](std::size_t j) {
                 const f64v from = ascending(base + as_double(j - start));
-                for (std::size_t i = 0; i < chunk<float>; i += width<double>) {
-                    const auto rounded =
-                        __builtin_convertvector(from + static_cast<double>(i), f32_per_f64v);
-                    std::memcpy(out + j + i, &rounded, sizeof rounded);
-                }
+                for (std::size_t i = 0; i < chunk<float>; i += width<float>)
+                    store(out + j + i, rounded_pair(from + static_cast<double>(i)));
             });
     }
     const std::size_t b = first_fall(in, k, n, prev);

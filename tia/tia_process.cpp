@@ -122,49 +122,64 @@ template <Gate_kind G> inline std::uint32_t opens_of(const Start& s, std::uint32
     }
 }
 
-// The level after e events of which o were let through.
+// The level after e events of which o (at least one) were let through.
 template <Gate_kind G, Source_kind S>
-inline std::uint32_t level_after(const Start& s, std::uint32_t e, std::uint32_t o,
+inline std::uint32_t level_moved(const Start& s, std::uint32_t e, std::uint32_t o,
                                  const std::uint8_t* poly9_table) {
-    if constexpr (S == POLY9) { // tone control 8: no gate
-        const std::uint32_t p9 = Tia_div_rem<TIA_POLY9_SIZE>(s.p9 + e);
-        return e == 0 ? s.level : vol_if(poly9_table[p9] == 1, s.vol);
+    if constexpr (S == POLY9) { // tone control 8: no gate, so o is e
+        return vol_if(poly9_table[Tia_div_rem<TIA_POLY9_SIZE>(s.p9 + e)] == 1, s.vol);
+    } else if constexpr (S == PURE) {
+        return (o & 1u) ? s.level_odd : s.level_even;
+    } else if constexpr (S == POLY4) {
+        return vol_if(!Tia_poly4_bit(Tia_div_rem<15>(s.p4 + o)), s.vol);
+    } else if constexpr (G == EVERY) {
+        return vol_if(!Tia_poly5_bit(Tia_div_rem<31>(s.p5 + e)), s.vol);
+    } else if constexpr (G == BY_DIV31) {
+        return vol_if(div31_last.zero[Tia_div_rem<31>(s.p5 + e)], s.vol);
     } else {
-        std::uint32_t moved;
-        if constexpr (S == PURE) {
-            moved = (o & 1u) ? s.level_odd : s.level_even;
-        } else if constexpr (S == POLY4) {
-            moved = vol_if(!Tia_poly4_bit(Tia_div_rem<15>(s.p4 + o)), s.vol);
-        } else if constexpr (G == EVERY) {
-            moved = vol_if(!Tia_poly5_bit(Tia_div_rem<31>(s.p5 + e)), s.vol);
-        } else if constexpr (G == BY_DIV31) {
-            moved = vol_if(div31_last.zero[Tia_div_rem<31>(s.p5 + e)], s.vol);
-        } else {
-            moved = s.vol; // let through only where the 5-bit sequence is 0
-        }
-        return o == 0 ? s.level : moved;
+        return s.vol; // let through only where the 5-bit sequence is 0
     }
 }
 
 // One running channel's level at each of n samples, given the steps from
-// the start of the call to each.
-// Between events the level stands still, so while a sample spans fewer
-// steps than the channel's events are apart, a sample before the next event
-// step only repeats the last level (Skip). When events come at every sample
-// the test would only cost, and every sample is computed.
-template <Gate_kind G, Source_kind S, bool Skip>
-void channel_levels(const Start& s, std::uint32_t& next_event_io, std::uint32_t& level_io,
-                    const std::uint32_t* steps_to, std::uint8_t* levels, unsigned n,
-                    const std::uint8_t* poly9_table) {
-    // Locals: byte stores to `levels` could otherwise alias them.
+// the start of the call to each; for channels whose events come at every
+// sample or more often. Events only grow with the steps, so the samples
+// before the first event let through come first and keep the level; after
+// them every sample is computed without a test, which lets the compilers
+// keep the loop free of branches (and vectorise the pure tones).
+// `start` is copied: byte stores to `levels` could otherwise alias it.
+template <Gate_kind G, Source_kind S>
+void levels_every_sample(const Start& start, std::uint32_t&, std::uint32_t& level_io,
+                         const std::uint32_t* steps_to, std::uint8_t* levels, unsigned n,
+                         const std::uint8_t* poly9_table) {
+    const Start s = start;
+    unsigned i = 0;
+    for (; i < n && opens_of<G>(s, events_by(s, steps_to[i])) == 0; ++i)
+        levels[i] = static_cast<std::uint8_t>(s.level);
+    for (; i < n; ++i) {
+        const std::uint32_t e = 1u + Tia_div_quot_by(steps_to[i] - s.count, s.recip);
+        levels[i] =
+            static_cast<std::uint8_t>(level_moved<G, S>(s, e, opens_of<G>(s, e), poly9_table));
+    }
+    if (n != 0) level_io = levels[n - 1];
+}
+
+// The same for channels whose events are further apart than a sample's
+// steps: between events the level stands still, so a sample before the
+// next event step only repeats the last level.
+template <Gate_kind G, Source_kind S>
+void levels_at_events(const Start& start, std::uint32_t& next_event_io, std::uint32_t& level_io,
+                      const std::uint32_t* steps_to, std::uint8_t* levels, unsigned n,
+                      const std::uint8_t* poly9_table) {
+    const Start s = start;
     std::uint32_t next_event = next_event_io, level = level_io;
     for (unsigned i = 0; i < n; ++i) {
         const std::uint32_t t = steps_to[i];
-        if (!Skip || t >= next_event) {
-            const std::uint32_t e = events_by(s, t);
-            level = level_after<G, S>(s, e, opens_of<G>(s, e), poly9_table);
+        if (t >= next_event) {
+            const std::uint32_t e = events_by(s, t), o = opens_of<G>(s, e);
+            level = o == 0 ? s.level : level_moved<G, S>(s, e, o, poly9_table);
             // Event e + 1 falls at step count + e * reload; a stopped reload never.
-            if constexpr (Skip) next_event = s.reload == 0 ? ~0u : s.count + e * s.reload;
+            next_event = s.reload == 0 ? ~0u : s.count + e * s.reload;
         }
         levels[i] = static_cast<std::uint8_t>(level);
     }
@@ -175,18 +190,21 @@ void channel_levels(const Start& s, std::uint32_t& next_event_io, std::uint32_t&
 using Levels_run = void (*)(const Start&, std::uint32_t&, std::uint32_t&, const std::uint32_t*,
                             std::uint8_t*, unsigned, const std::uint8_t*);
 
+template <Gate_kind G, Source_kind S, bool Skip>
+constexpr Levels_run levels_run_of = Skip ? levels_at_events<G, S> : levels_every_sample<G, S>;
+
 // By tone control: bits 1 and 0 choose the gate, bits 2 and 3 the source
 // (tone control 0 only runs in a state poked by hand, and then reads Poly4).
 template <bool Skip>
 constexpr Levels_run levels_for_tone[16] = {
-    channel_levels<EVERY, POLY4, Skip>,    channel_levels<EVERY, POLY4, Skip>,
-    channel_levels<BY_DIV31, POLY4, Skip>, channel_levels<BY_POLY5_ZERO, POLY4, Skip>,
-    channel_levels<EVERY, PURE, Skip>,     channel_levels<EVERY, PURE, Skip>,
-    channel_levels<BY_DIV31, PURE, Skip>,  channel_levels<BY_POLY5_ZERO, PURE, Skip>,
-    channel_levels<EVERY, POLY9, Skip>,    channel_levels<EVERY, POLY5, Skip>,
-    channel_levels<BY_DIV31, POLY5, Skip>, channel_levels<BY_POLY5_ZERO, POLY5, Skip>,
-    channel_levels<EVERY, PURE, Skip>,     channel_levels<EVERY, PURE, Skip>,
-    channel_levels<BY_DIV31, PURE, Skip>,  channel_levels<BY_POLY5_ZERO, PURE, Skip>,
+    levels_run_of<EVERY, POLY4, Skip>,    levels_run_of<EVERY, POLY4, Skip>,
+    levels_run_of<BY_DIV31, POLY4, Skip>, levels_run_of<BY_POLY5_ZERO, POLY4, Skip>,
+    levels_run_of<EVERY, PURE, Skip>,     levels_run_of<EVERY, PURE, Skip>,
+    levels_run_of<BY_DIV31, PURE, Skip>,  levels_run_of<BY_POLY5_ZERO, PURE, Skip>,
+    levels_run_of<EVERY, POLY9, Skip>,    levels_run_of<EVERY, POLY5, Skip>,
+    levels_run_of<BY_DIV31, POLY5, Skip>, levels_run_of<BY_POLY5_ZERO, POLY5, Skip>,
+    levels_run_of<EVERY, PURE, Skip>,     levels_run_of<EVERY, PURE, Skip>,
+    levels_run_of<BY_DIV31, PURE, Skip>,  levels_run_of<BY_POLY5_ZERO, PURE, Skip>,
 };
 
 void stopped_levels(const Start&, std::uint32_t&, std::uint32_t& level, const std::uint32_t*,
