@@ -8,11 +8,10 @@
 #   scripts/cross.sh linux-arm64 [test]
 #                                     64-bit ARM Linux into build-arm64/: the host, the
 #                                     runner, the modules and the tests ("test" runs the
-#                                     kernel and host tests, the Mach-O loader's and the
-#                                     bundles' arm64 slices' tests under qemu-user, then
-#                                     compares every example's files, from the modules and
-#                                     from the bundles, with the x86-64 build's:
-#                                     tests/cross/same_output.sh)
+#                                     whole suite under qemu-user, the bundles' arm64
+#                                     slices included, then compares every example's
+#                                     files, from the modules and from the bundles, with
+#                                     the x86-64 build's: tests/cross/same_output.sh)
 # Installs what is missing from Debian's packages first (needs root or sudo then).
 # MX_TARGETS="duvane ..." builds those targets alone (default: all).
 set -euo pipefail
@@ -90,32 +89,16 @@ case "$target" in
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/linux/aarch64.cmake" -DMX_BENCHMARKS=OFF \
           -DMX_MACOS_BUILD_DIR="$macos" "$@" >/dev/null
     if [ $run_tests = 1 ]; then
-      # Under emulation a test case costs far more than here, so the run is
-      # chosen: every object's kernel tables and host-against-kernel tables
-      # (one emulated process per program); the Mach-O loader's tests and
-      # the tables of the bundles' arm64 slices against the kernels (each
-      # bundle test program, through ctest); then every example's files
-      # against the x86-64 build's, from the Linux modules and again from the
-      # bundles (tests/cross/same_output.sh, which builds that one's runner
-      # and modules). The rest of the suite is built by
-      # "scripts/cross.sh linux-arm64" and runs with ctest in build-arm64/.
+      # The whole suite under emulation (the runner's tests start it through
+      # its emulator; the bundles' tests load their arm64 slices), then every
+      # example's files against the x86-64 build's, from the Linux modules
+      # and again from the bundles (tests/cross/same_output.sh, which builds
+      # that one's runner and modules).
       BUILD_DIR=$macos "$root/scripts/cross.sh" macos >&2
-      tests=()
-      while IFS= read -r t; do tests+=("${t}_kernel_test" "${t}_host_test"); done \
-        < <("$root/scripts/objects.sh" --targets)
-      bundle_tests=(macho_reader_test macho_loader_test bundle_examples_test moirels_bundle_test
-                    selkin_bundle_test tivok_bundle_test)
-      cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals "${tests[@]}" \
-            "${bundle_tests[@]}"
+      cmake --build "$build" -j "$(nproc)"
       status=0
-      for t in "${tests[@]}"; do
-        program=$(find "$build" -name "$t" -type f -perm -u+x | head -1)
-        echo "== $t (arm64, under qemu)"
-        "$root/platform/linux/qemu-run.sh" "$program" --gtest_brief=1 || status=1
-      done
-      echo "== the Mach-O loader and the bundles' arm64 slices (under qemu)"
-      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
-            -R '^(Macho[A-Za-z]*\.|macos_bundle\.)' -E 'validation_matrix' || status=1
+      echo "== the suite (arm64, under qemu)"
+      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900 || status=1
       x86=${X86_BUILD_DIR:-$root/build}
       BUILD_DIR=$x86 MX_TARGETS="mxhost mx_externals" "$root/scripts/build.sh" >&2
       echo "== every example: the arm64 runner and Linux modules against x86-64"

@@ -10,16 +10,17 @@ namespace {
 
 // A runner copied into pkg/bin, with a file that is no module at
 // pkg/externals/moirels.so: loading moirels must try that file (and fail
-// naming it) rather than take the build's moirels.so, which also exists.
+// naming it) rather than take the build's moirels.so, which also exists. The
+// program itself is copied (another architecture's through its emulator).
 TEST_F(MxhostTest, ModulesBesideTheRunnerComeFirst) {
     ASSERT_TRUE(module_built("moirels"));
     std::filesystem::create_directories(file("pkg/bin"));
     std::filesystem::create_directories(file("pkg/externals"));
-    std::filesystem::copy_file(MXHOST_BIN, file("pkg/bin/mxhost"));
+    std::filesystem::copy_file(MXHOST_PROGRAM, file("pkg/bin/mxhost"));
     std::ofstream(file("pkg/externals/moirels.so")) << "not a module\n";
     std::ofstream(file("patch.mxs")) << "new g moirels\n";
     const std::string command = "cd '" + dir_.string() +
-                                "' && env -i PATH=/usr/bin:/bin pkg/bin/mxhost patch.mxs "
+                                "' && env -i PATH=/usr/bin:/bin " MXHOST_EMULATOR " pkg/bin/mxhost patch.mxs "
                                 ">out.txt 2>err.txt";
     EXPECT_NE(std::system(command.c_str()), 0);
     const std::string err = slurp(file("err.txt"));
