@@ -1,0 +1,18 @@
+// What a macOS Pd module may import besides the C library allow-list: Pd's
+// own API (the names m_pd.h declares, taken from Pd in this process) and the
+// C++ runtime the modules link on a Mac (the names of libc++'s link stub).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mx::pd_macho {
+
+// The address for an import named as the file names it ("_post"), or null
+// when it is neither of Pd's API nor of the C++ runtime's list.
+void* pd_import(std::string_view symbol);
+
+// Why C++ runtime names cannot be provided (Debian's libc++ missing), or "".
+const std::string& cxx_runtime_problem();
+
+} // namespace mx::pd_macho
