@@ -50,7 +50,8 @@ std::atomic_ref<std::uint32_t> lock_word(void* mutex) {
 }
 
 void mutex_lock(void* mutex) {
-    while (lock_word(mutex).exchange(1, std::memory_order_acquire) != 0) sched_yield();
+    while (lock_word(mutex).exchange(1, std::memory_order_acquire) != 0)
+        sched_yield();
 }
 
 void mutex_unlock(void* mutex) {

@@ -1,8 +1,8 @@
 // What the Max host lets a bundle import and which entry points it calls:
 // its object and audio operations, then the C library allow-list; on arm64
 // the entries that read Apple's layout of variadic arguments.
-#include "plan.h"
 #include "host_operations_registry.h"
+#include "plan.h"
 #if defined(__aarch64__)
 #include "apple_arm64_variadic.h"
 #endif
