@@ -31,6 +31,8 @@ for platform in "${platforms[@]}"; do
   case $platform in
     linux-arm64) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" arm64 "$build/pd-foreign/arm64")") ;;
     linux-arm) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" armhf "$build/pd-foreign/armhf")") ;;
+    # The macOS modules: this machine's Pd with mxmacho, their x86-64 slices.
+    macos) foreign+=("$platform=$build/pd-loader/pd-mxmacho") ;;
   esac
   echo "pd-test: $platform modules in $modules" >&2
   bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
@@ -41,6 +43,7 @@ done
 # The foreign Pds join this machine's build as more Pd runs of its tests.
 cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
+[[ " ${foreign[*]} " == *" macos="* ]] && cmake --build "$build" --target mx_pd_library_macos
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
 regex="^pd_($(IFS='|'; echo "${names[*]}"))_"
