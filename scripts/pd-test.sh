@@ -8,8 +8,15 @@
 #                            with mxhost run here (bit for bit), the folder
 #                            prefixes, the help patches and their demos, and
 #                            the archive installed as a user installs it
-#   windows, macos           their files checked (check_pd_binaries.sh): no
-#                            Pd of theirs runs here
+#   macos                    this machine's Pd started with mxmacho
+#                            (host/pd/mxmacho: it loads the universal files'
+#                            x86-64 slices with the host's Mach-O loader),
+#                            with the same Pd tests, from a library folder
+#                            of the macOS modules alone, and mxmacho's
+#                            refusals (pd_macos_mxmacho_refusals)
+#   windows                  its files checked (check_pd_binaries.sh): no
+#                            Pd of its runs here
+# Every platform's files are checked so, the macOS and Windows ones too.
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
 #   scripts/pd-test.sh [all | PLATFORM...]   (default: all)
@@ -47,7 +54,7 @@ cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
 regex="^pd_($(IFS='|'; echo "${names[*]}"))_"
-echo "pd-test: the Pd tests in Debian's Pd for ${names[*]} under qemu-user" >&2
+echo "pd-test: the Pd tests in the Pds for ${names[*]}" >&2
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$regex" \
       ${MX_PD_SKIP:+-E "$MX_PD_SKIP"} || status=1
 exit $status
