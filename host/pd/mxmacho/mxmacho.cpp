@@ -75,6 +75,7 @@ Setup load(const std::string& file, const std::string& setup, std::string& why) 
     Plan plan;
     ImportSources sources;
     sources.more = &mx::pd_macho::pd_import;
+    sources.differ_on_arm64 = mx::pd_macho::differ_on_arm64();
     const std::string_view entry[] = {setup};
     if (!read_file(file, largest_executable, bytes, why)) return nullptr;
     if (!plan_image(bytes, sources, entry, plan, why)) {

@@ -10,7 +10,10 @@
 // The modules' C++ code (the bridge's strings, maps, exceptions) links the
 // system's libc++ on a Mac. Its x86-64 interface is the same on Linux, so
 // the names of libc++'s link stub (platform/macos/stubs/libc++.tbd) are
-// taken from Debian's libc++ (libc++1), opened privately, except std::mutex:
+// taken from Debian's libc++ (libc++1), opened privately. Not on arm64: a
+// Mac's libc++ lays out std::string there unlike Debian's (its "alternate"
+// layout), so none is provided and an arm64 slice importing one is refused.
+// std::mutex is the exception on x86-64:
 // a Mac's mutex holds Darwin's pthread_mutex_t, whose layout Linux's
 // functions would misread, so its three functions are written here on the
 // module's own bytes.
@@ -33,6 +36,11 @@ constexpr std::string_view pd_api[] = {
 };
 // Each name read from m_pd.h is declared there: the compiler checks.
 #include "pd_api_check.inc"
+
+// Pd's variadic functions and the C library's, as the file names them.
+constexpr std::string_view variadic[] = {
+#include "pd_api_variadic.inc"
+    "_snprintf", "_sprintf", "_vsnprintf"};
 
 // The C++ runtime's names a module may import, as the file names them.
 constexpr std::string_view cxx_runtime[] = {
@@ -103,6 +111,10 @@ void* pd_import(std::string_view symbol) {
     const std::string c_name(symbol.substr(1));
     if (listed(pd_api, c_name)) return dlsym(RTLD_DEFAULT, c_name.c_str());
     if (!listed(cxx_runtime, symbol)) return nullptr;
+#if defined(__aarch64__)
+    problem = "a Mac's C++ runtime lays out std::string on arm64 unlike Debian's";
+    return nullptr;
+#endif
     for (const Written& w : written_here)
         if (w.name == symbol) return w.address;
     void* handle = libcxx();
@@ -111,6 +123,10 @@ void* pd_import(std::string_view symbol) {
 
 const std::string& cxx_runtime_problem() {
     return problem;
+}
+
+std::span<const std::string_view> differ_on_arm64() {
+    return variadic;
 }
 
 } // namespace mx::pd_macho

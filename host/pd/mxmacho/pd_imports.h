@@ -3,6 +3,7 @@
 // C++ runtime the modules link on a Mac (the names of libc++'s link stub).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,12 @@ namespace mx::pd_macho {
 // when it is neither of Pd's API nor of the C++ runtime's list.
 void* pd_import(std::string_view symbol);
 
-// Why C++ runtime names cannot be provided (Debian's libc++ missing), or "".
+// Why C++ runtime names cannot be provided, or "".
 const std::string& cxx_runtime_problem();
+
+// The imports an arm64 slice cannot call here: Pd's variadic functions and
+// the C library's (Apple's arm64 convention passes variadic arguments and
+// va_list unlike Linux's), for which mxmacho has no entries yet.
+std::span<const std::string_view> differ_on_arm64();
 
 } // namespace mx::pd_macho
