@@ -6,6 +6,9 @@
 #include "files.h"
 #include "mapping.h"
 #include "pd_imports.h"
+#if defined(__aarch64__)
+#include "pd_apple_arm64.h"
+#endif
 #include "plan.h"
 
 #include <m_pd.h>
@@ -76,6 +79,9 @@ Setup load(const std::string& file, const std::string& setup, std::string& why) 
     ImportSources sources;
     sources.more = &mx::pd_macho::pd_import;
     sources.differ_on_arm64 = mx::pd_macho::differ_on_arm64();
+#if defined(__aarch64__)
+    sources.apple_arm64_entries = mx::pd_macho::pd_apple_arm64_entries();
+#endif
     const std::string_view entry[] = {setup};
     if (!read_file(file, largest_executable, bytes, why)) return nullptr;
     if (!plan_image(bytes, sources, entry, plan, why)) {

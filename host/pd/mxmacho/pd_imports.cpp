@@ -8,24 +8,27 @@
 // cannot reach any other function of Pd or of a library Pd loaded.
 //
 // The modules' C++ code (the bridge's strings, maps, exceptions) links the
-// system's libc++ on a Mac. Its x86-64 interface is the same on Linux, so
-// the names of libc++'s link stub (platform/macos/stubs/libc++.tbd) are
-// taken from Debian's libc++ (libc++1), opened privately. Not on arm64: a
-// Mac's libc++ lays out std::string there unlike Debian's (its "alternate"
-// layout), so none is provided and an arm64 slice importing one is refused.
-// std::mutex is the exception on x86-64:
-// a Mac's mutex holds Darwin's pthread_mutex_t, whose layout Linux's
-// functions would misread, so its three functions are written here on the
-// module's own bytes.
+// system's libc++ on a Mac; a module may import the names of libc++'s link
+// stub (platform/macos/stubs/libc++.tbd). On x86-64 its interface is the
+// same on Linux, so they are taken from Debian's libc++ (libc++1), opened
+// privately. On arm64 a Mac's libc++ lays out std::string in its alternate
+// way, unlike Debian's: the string functions come from apple_arm64_string.cpp
+// (built with that layout), and the names that mean the same in every C++
+// runtime (operator new and delete, the exception ABI, the standard
+// exception classes) from this process's own. std::mutex is written here on
+// both: a Mac's mutex holds Darwin's pthread_mutex_t, whose layout Linux's
+// functions would misread.
 #include "pd_imports.h"
 
 #include <m_pd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <sched.h>
 #include <span>
+#include <unistd.h>
 
 namespace mx::pd_macho {
 namespace {
@@ -84,6 +87,36 @@ const Written written_here[] = {
 
 std::string problem;
 
+#if defined(__aarch64__)
+} // namespace
+extern "C" {
+struct MxmachoEntry {
+    const char* name;
+    void* address;
+};
+extern const MxmachoEntry mxmacho_apple_arm64_string[];
+extern const std::size_t mxmacho_apple_arm64_string_count;
+}
+namespace {
+
+// libstdc++ keeps this constructor inline. A module calls it only to throw
+// the exception (an array too large to allocate), which cannot unwind
+// through a module's code here anyway: it ends Pd, saying why.
+[[noreturn]] void bad_array_new_length() {
+    static const char text[] = "mxmacho: a macOS module asked for an array too large\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
+    std::abort();
+}
+
+void* cxx_runtime_import(std::string_view symbol) {
+    if (symbol == "__ZNSt20bad_array_new_lengthC1Ev") return address_of(&bad_array_new_length);
+    for (std::size_t i = 0; i < mxmacho_apple_arm64_string_count; ++i)
+        if (symbol == mxmacho_apple_arm64_string[i].name)
+            return mxmacho_apple_arm64_string[i].address;
+    if (symbol.starts_with("__ZNSt3__1")) return nullptr; // libc++'s own, not in this process
+    return dlsym(RTLD_DEFAULT, std::string(symbol.substr(1)).c_str());
+}
+#else
 // Debian's libc++, opened once, privately: its names do not join Pd's.
 void* libcxx() {
     static void* const handle = [] {
@@ -98,6 +131,12 @@ void* libcxx() {
     return handle;
 }
 
+void* cxx_runtime_import(std::string_view symbol) {
+    void* handle = libcxx();
+    return handle ? dlsym(handle, std::string(symbol.substr(1)).c_str()) : nullptr;
+}
+#endif
+
 bool listed(std::span<const std::string_view> names, std::string_view name) {
     for (std::string_view n : names)
         if (n == name) return true;
@@ -111,14 +150,9 @@ void* pd_import(std::string_view symbol) {
     const std::string c_name(symbol.substr(1));
     if (listed(pd_api, c_name)) return dlsym(RTLD_DEFAULT, c_name.c_str());
     if (!listed(cxx_runtime, symbol)) return nullptr;
-#if defined(__aarch64__)
-    problem = "a Mac's C++ runtime lays out std::string on arm64 unlike Debian's";
-    return nullptr;
-#endif
     for (const Written& w : written_here)
         if (w.name == symbol) return w.address;
-    void* handle = libcxx();
-    return handle ? dlsym(handle, c_name.c_str()) : nullptr;
+    return cxx_runtime_import(symbol);
 }
 
 const std::string& cxx_runtime_problem() {

@@ -16,9 +16,10 @@ void* pd_import(std::string_view symbol);
 // Why C++ runtime names cannot be provided, or "".
 const std::string& cxx_runtime_problem();
 
-// The imports an arm64 slice cannot call here: Pd's variadic functions and
-// the C library's (Apple's arm64 convention passes variadic arguments and
-// va_list unlike Linux's), for which mxmacho has no entries yet.
+// The imports whose arguments Apple's arm64 convention passes unlike
+// Linux's: Pd's variadic functions and the C library's (variadic arguments,
+// va_list). An arm64 slice gets an entry for each (pd_apple_arm64.h) or is
+// refused by name.
 std::span<const std::string_view> differ_on_arm64();
 
 } // namespace mx::pd_macho

@@ -48,7 +48,7 @@ expect() { # TEXT: a line of the console holds it
 expect "mxmacho: cannot load lib/imports_outside.d_fat: imports what this host does not provide: _getenv (flat namespace), _sys_register_loader (flat namespace)"
 expect "mxmacho: cannot load lib/damaged.d_fat: "
 expect "mxmacho: cannot load lib/noslice.d_fat: "
-grep -q "noslice.d_fat: universal file has no .* code (it holds $other)" <<<"$log" \
+grep -q "noslice.d_fat: universal file has no .* code (it holds ${other//_/-})" <<<"$log" \
   || fail "noslice.d_fat is not refused for want of this machine's slice"
 for class in imports_outside damaged noslice; do
   grep -qx "$class" <<<"$(sed -n 's/^\(verbose(.)\: \)\?\([a-z_]*\)$/\2/p' <<<"$log")" \
