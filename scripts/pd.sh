@@ -48,7 +48,9 @@ for platform in "${platforms[@]}"; do
   cross=${PD_CROSS_DIR:-$root}/build-pd-$platform
   case $platform in
     linux-arm64)
-      "$root/scripts/deps.sh" g++-aarch64-linux-gnu
+      # With mxmacho for arm64, whose std::string of a Mac's arm64 libc++ is
+      # built by clang from libc++'s headers.
+      "$root/scripts/deps.sh" g++-aarch64-linux-gnu clang libc++-14-dev
       cross_build "$platform" platform/linux/aarch64.cmake ;;
     linux-arm)
       "$root/scripts/deps.sh" g++-arm-linux-gnueabihf
