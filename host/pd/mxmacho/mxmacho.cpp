@@ -83,7 +83,8 @@ Setup load(const std::string& file, const std::string& setup, std::string& why) 
     sources.apple_arm64_entries = mx::pd_macho::pd_apple_arm64_entries();
 #endif
     const std::string_view entry[] = {setup};
-    if (!read_file(file, largest_executable, bytes, why)) return nullptr;
+    // Read through any symbolic link (a user's link to a module is fine).
+    if (!read_file(ec ? file : key, largest_executable, bytes, why)) return nullptr;
     if (!plan_image(bytes, sources, entry, plan, why)) {
         const std::string& cxx = mx::pd_macho::cxx_runtime_problem();
         if (why.starts_with("imports what") && !cxx.empty()) why += " (" + cxx + ")";

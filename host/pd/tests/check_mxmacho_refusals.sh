@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What mxmacho refuses, in Pd started with it: each file is refused with a
 # message naming it and the reason, its class is not created, none of its
-# code runs, and Pd goes on (moirels, loaded from the same folder, answers a
-# bang):
+# code runs, and Pd goes on (moirels, loaded from the same folder through a
+# symbolic link, answers a bang):
 #   imports_outside.d_fat  imports getenv (outside the C library allow-list)
 #                          and sys_register_loader (Pd's, outside its API)
 #   damaged.d_fat          moirels' file cut short
@@ -39,7 +39,8 @@ universal() { # NAME [clang arguments]...: lib/NAME.d_fat, both slices
 }
 universal imports_outside -Wl,-U,_getenv,-U,_post,-U,_sys_register_loader
 universal calls_startpost -Wl,-U,_startpost,-U,_endpost
-cp "$modules/moirels.d_fat" "$work/lib/" || exit 1
+# moirels through a symbolic link, as users link modules.
+ln -s "$(cd "$modules" && pwd)/moirels.d_fat" "$work/lib/moirels.d_fat" || exit 1
 head -c 3000 "$modules/moirels.d_fat" > "$work/lib/damaged.d_fat"
 llvm-lipo-14 "$modules/moirels.d_fat" -thin "$other" -output "$work/thin" &&
   llvm-lipo-14 -create "$work/thin" -output "$work/lib/noslice.d_fat" || exit 1
