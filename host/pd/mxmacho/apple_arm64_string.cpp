@@ -6,6 +6,8 @@
 // code instantiated here (mxmacho/CMakeLists.txt), and offers each function
 // under the name a module imports. to_string and __next_prime are functions
 // of the library itself, not of its headers: they are written here.
+#include "apple_arm64_string.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <new>
@@ -74,13 +76,6 @@ template <class F> void* address_of(F* f) {
 } // namespace
 
 extern "C" {
-struct MxmachoEntry {
-    const char* name;
-    void* address;
-};
-// Read by pd_imports.cpp, compiled by the other compiler.
-extern const MxmachoEntry mxmacho_apple_arm64_string[];
-extern const std::size_t mxmacho_apple_arm64_string_count;
 const MxmachoEntry mxmacho_apple_arm64_string[] = {
     {"__ZNSt3__112basic_stringIcNS_11char_traitsIcEENS_9allocatorIcEEE6appendEPKc",
      address_of(&append)},

@@ -21,12 +21,17 @@ using mx::rt::macho::address_of;
 using mx::rt::macho::CFunction;
 using mx::rt::macho::from_stack_only;
 
+// The text of a started va_list of Apple's layout, as Pd formats its own.
+void format_apple(char (&text)[MAXPDSTRING], const char* format, va_list& args) {
+    from_stack_only(args);
+    std::vsnprintf(text, sizeof text, format, args);
+}
+
 void post_apple(const char* format, ...) {
     char text[MAXPDSTRING];
     va_list args;
     va_start(args, format);
-    from_stack_only(args);
-    std::vsnprintf(text, sizeof text, format, args);
+    format_apple(text, format, args);
     va_end(args);
     post("%s", text);
 }
@@ -35,8 +40,7 @@ void pd_error_apple(const void* object, const char* format, ...) {
     char text[MAXPDSTRING];
     va_list args;
     va_start(args, format);
-    from_stack_only(args);
-    std::vsnprintf(text, sizeof text, format, args);
+    format_apple(text, format, args);
     va_end(args);
     pd_error(object, "%s", text);
 }

@@ -19,6 +19,9 @@
 // both: a Mac's mutex holds Darwin's pthread_mutex_t, whose layout Linux's
 // functions would misread.
 #include "pd_imports.h"
+#if defined(__aarch64__)
+#include "apple_arm64_string.h"
+#endif
 
 #include <m_pd.h>
 
@@ -88,16 +91,6 @@ const Written written_here[] = {
 std::string problem;
 
 #if defined(__aarch64__)
-} // namespace
-extern "C" {
-struct MxmachoEntry {
-    const char* name;
-    void* address;
-};
-extern const MxmachoEntry mxmacho_apple_arm64_string[];
-extern const std::size_t mxmacho_apple_arm64_string_count;
-}
-namespace {
 
 // libstdc++ keeps this constructor inline. A module calls it only to throw
 // the exception (an array too large to allocate), which cannot unwind
