@@ -8,8 +8,18 @@
 #                            with mxhost run here (bit for bit), the folder
 #                            prefixes, the help patches and their demos, and
 #                            the archive installed as a user installs it
-#   windows, macos           their files checked (check_pd_binaries.sh): no
-#                            Pd of theirs runs here
+#   macos                    this machine's Pd started with mxmacho
+#                            (host/pd/mxmacho: it loads the universal files'
+#                            x86-64 slices with the host's Mach-O loader),
+#                            with the same Pd tests, from a library folder
+#                            of the macOS modules alone, and mxmacho's
+#                            refusals (pd_macos_mxmacho_refusals); with
+#                            linux-arm64 also the arm64 slices, in Debian's
+#                            arm64 Pd under qemu-user with the arm64 build of
+#                            mxmacho (tests pd_macos-arm64_NAME)
+#   windows                  its files checked (check_pd_binaries.sh): no
+#                            Pd of its runs here
+# Every platform's files are checked so, the macOS and Windows ones too.
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
 #   scripts/pd-test.sh [all | PLATFORM...]   (default: all)
@@ -31,20 +41,37 @@ for platform in "${platforms[@]}"; do
   case $platform in
     linux-arm64) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" arm64 "$build/pd-foreign/arm64")") ;;
     linux-arm) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" armhf "$build/pd-foreign/armhf")") ;;
+    # The macOS modules: this machine's Pd with mxmacho, their x86-64 slices.
+    macos) foreign+=("$platform=$build/pd-loader/pd-mxmacho") ;;
   esac
   echo "pd-test: $platform modules in $modules" >&2
   bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
     "$modules"/* || status=1
 done
 [ ${#foreign[@]} -eq 0 ] && exit $status
+# The macOS modules' arm64 slices: Debian's arm64 Pd (above) with the arm64
+# mxmacho, which the arm64 build of the Pd objects makes.
+macos_arm64=
+if [[ " ${platforms[*]} " == *" macos "* && " ${platforms[*]} " == *" linux-arm64 "* ]]; then
+  macos_arm64=$build/pd-foreign/pd-mxmacho-arm64
+  cat > "$macos_arm64" <<PD
+#!/bin/sh
+# Debian's arm64 Pd with mxmacho (written by scripts/pd-test.sh).
+exec $build/pd-foreign/arm64/pd -lib ${PD_CROSS_DIR:-$root}/build-pd-linux-arm64/pd-loader/mxmacho "\$@"
+PD
+  chmod +x "$macos_arm64"
+fi
 
 # The foreign Pds join this machine's build as more Pd runs of its tests.
-cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" >/dev/null
+cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
+      "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
+[[ " ${foreign[*]} " == *" macos="* ]] && cmake --build "$build" --target mx_pd_library_macos
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
+[ -n "$macos_arm64" ] && names+=(macos-arm64)
 regex="^pd_($(IFS='|'; echo "${names[*]}"))_"
-echo "pd-test: the Pd tests in Debian's Pd for ${names[*]} under qemu-user" >&2
+echo "pd-test: the Pd tests in the Pds for ${names[*]}" >&2
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$regex" \
       ${MX_PD_SKIP:+-E "$MX_PD_SKIP"} || status=1
 exit $status

@@ -48,7 +48,9 @@ for platform in "${platforms[@]}"; do
   cross=${PD_CROSS_DIR:-$root}/build-pd-$platform
   case $platform in
     linux-arm64)
-      "$root/scripts/deps.sh" g++-aarch64-linux-gnu
+      # With mxmacho for arm64, whose std::string of a Mac's arm64 libc++ is
+      # built by clang from libc++'s headers.
+      "$root/scripts/deps.sh" g++-aarch64-linux-gnu clang libc++-14-dev
       cross_build "$platform" platform/linux/aarch64.cmake ;;
     linux-arm)
       "$root/scripts/deps.sh" g++-arm-linux-gnueabihf
@@ -73,7 +75,8 @@ done
 echo "pd: building the library in $build" >&2
 # The foreign Pds of scripts/pd-test.sh are its own to set.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} -DMX_PD=ON \
-      "-DMX_PD_MORE_PLATFORMS=$(IFS=';'; echo "${more[*]}")" -DMX_PD_FOREIGN_PDS= "$@" >/dev/null
+      "-DMX_PD_MORE_PLATFORMS=$(IFS=';'; echo "${more[*]}")" -DMX_PD_FOREIGN_PDS= \
+      -DMX_PD_MACOS_ARM64_PD= "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mx_pd_library
 echo "Pd library in $build/pd-lib/mx: run  pd -path $build/pd-lib"
 ls "$build"/pd-lib/*.dek

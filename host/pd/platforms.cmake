@@ -25,7 +25,8 @@ set(MX_PD_TRIED_linux-arm64 "run: every Pd test, in Debian's Pd 0.53.1 for arm64
 set(MX_PD_USERS_linux-arm "Linux, 32-bit ARM, hard float (Raspberry Pi OS 32-bit)")
 set(MX_PD_TRIED_linux-arm "run: every Pd test, in Debian's Pd 0.53.1 for armhf (emulated)")
 set(MX_PD_USERS_macos "macOS 10.13+ on Intel, 11+ on Apple silicon (one universal file)")
-set(MX_PD_TRIED_macos "built, not run (checked as a file)")
+set(MX_PD_TRIED_macos
+    "run in Linux's Pd 0.53.1 through mxmacho: every Pd test, the x86-64 code in Debian's Pd, the arm64 code in Debian's Pd for arm64 (emulated)")
 set(MX_PD_USERS_windows "Windows, 64-bit (x86-64)")
 set(MX_PD_TRIED_windows "built, not run (checked as a file)")
 

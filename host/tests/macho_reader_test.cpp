@@ -69,7 +69,7 @@ TEST(MachoReader, TheWellFormedImageIsAccepted) {
     ASSERT_TRUE(mx::rt::macho::plan_load(file, plan, why)) << why;
     EXPECT_EQ(plan.binds.size(), 2u);
     EXPECT_EQ(plan.rebases.size(), 1u);
-    EXPECT_EQ(plan.ext_main, std::optional<std::uint64_t>(0x3f0));
+    EXPECT_EQ(plan.entries.at(0), std::optional<std::uint64_t>(0x3f0));
 }
 
 struct Case {
@@ -292,9 +292,9 @@ TEST(MachoImports, Arm64VariadicImportsGetEntriesThatReadAppleLayout) {
                                                     {0, 8, "_snprintf", 1, 0, false},
                                                     {0, 16, "_class_new", -2, 0, false},
                                                     {0, 24, "_vsnprintf", 1, 0, false}};
-    const mx::rt::macho::ImportSources sources{mx::rt::object_operations(), {}};
-    std::vector<std::uintptr_t> addresses;
     std::string why;
+    const mx::rt::macho::ImportSources sources = mx::rt::macho::bundle_imports(why);
+    std::vector<std::uintptr_t> addresses;
     image.cputype = mo::cpu_type_x86_64;
     ASSERT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
     const std::vector<std::uintptr_t> plain = addresses;

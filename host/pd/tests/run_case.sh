@@ -44,7 +44,8 @@ case $kind in
     ;;
   console)
     # Pd prints errors as "error: TEXT", mxhost as "console: error: TEXT".
-    grep -v "^verbose(" pd.log > pd.txt
+    # The macos run's Pd also posts mxmacho's line as it starts.
+    grep -v -e "^verbose(" -e "^mxmacho: Pd loads" pd.log > pd.txt
     sed -n 's/^console: //p' mxhost.log > mxhost.txt
     diff mxhost.txt pd.txt > diff.txt \
       || { echo "FAIL: console lines differ (mxhost <, Pd >)"; cat diff.txt; exit 1; }

@@ -1,45 +1,17 @@
-// Built on Linux arm64 only. Here va_start gives a va_list whose variadic
-// arguments come first from the register save areas (__gr_offs, __vr_offs
-// negative), then from __stack, which points at the first argument the
-// caller left on the stack. Setting both offsets to 0 marks the save areas as
-// used up, so every variadic argument is read from the stack, in 8-byte
-// slots: where Apple's callers put them.
+// Built on Linux arm64 only: the Max host's entries (apple_arm64_va.h says
+// how Apple's variadic arguments are read).
 #include "apple_arm64_variadic.h"
+#include "apple_arm64_c_library.h"
+#include "apple_arm64_va.h"
 #include "c_library.h"
 #include "object_model.h"
 #include "runtime.h"
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-
-#if !defined(__aarch64__) || defined(__APPLE__)
-#error "apple_arm64_variadic.cpp reads the va_list of Linux arm64"
-#endif
 
 namespace mx::rt::macho {
 namespace {
-
-// A va_list as the arm64 procedure call standard lays it out (the compiler
-// does not name its members).
-struct VaListLayout {
-    void* stack;
-    void* general_registers_top;
-    void* vector_registers_top;
-    int general_registers_offset;
-    int vector_registers_offset;
-};
-static_assert(sizeof(va_list) == sizeof(VaListLayout));
-
-// Marks the register save areas of a started va_list as used up.
-void from_stack_only(va_list& args) {
-    VaListLayout layout;
-    std::memcpy(&layout, &args, sizeof layout);
-    layout.general_registers_offset = 0;
-    layout.vector_registers_offset = 0;
-    std::memcpy(&args, &layout, sizeof layout);
-}
 
 t_class* class_new_apple(const char* name, method mnew, method mfree, long size, method, int type,
                          ...) {
@@ -66,24 +38,6 @@ void object_post_apple(t_object* x, const char* format, ...) {
     from_stack_only(args);
     object_post_v(x, format, args);
     va_end(args);
-}
-
-int snprintf_apple(char* out, std::size_t size, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    from_stack_only(args);
-    const int written = std::vsnprintf(out, size, format, args);
-    va_end(args);
-    return written;
-}
-
-int sprintf_apple(char* out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    from_stack_only(args);
-    const int written = std::vsprintf(out, format, args);
-    va_end(args);
-    return written;
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // ordinal (its MaxAudioAPI framework, the system library) or leaves it to a
 // flat-namespace lookup (the host's object operations).
 #include "imports.h"
-#include "apple_arm64_variadic.h"
 #include "c_library.h"
 #include "format.h"
 #include "shown.h"
@@ -63,6 +62,8 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
     case Source::AnyHost:
         if (void* p = find(sources.object, symbol)) return p;
         if (void* p = find(sources.audio, symbol)) return p;
+        if (sources.more)
+            if (void* p = sources.more(symbol)) return p;
         return find_c(symbol);
     case Source::None:
         return nullptr;
@@ -70,27 +71,20 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
     return nullptr;
 }
 
-// Imports whose arguments Apple's arm64 convention lays out unlike Linux's:
-// the variadic ones (there every variadic argument goes on the stack, in
-// 8-byte slots) and one taking a va_list (there a plain pointer). Bound
-// directly they would read garbage: an arm64 slice gets the entry that reads
-// Apple's layout, and one importing a name without such an entry is refused
-// by name.
-bool differs_on_arm64(std::string_view symbol) {
-    static constexpr std::string_view names[] = {"_class_new", "_class_addmethod", "_object_post",
-                                                 "_snprintf",  "_sprintf",         "_vsnprintf"};
-    for (std::string_view n : names)
+// Bound directly, an import whose arguments Apple's arm64 convention lays
+// out unlike Linux's would read garbage: an arm64 slice gets the host's
+// entry that reads Apple's layout, and one importing such a name without an
+// entry is refused by name.
+bool differs_on_arm64(const ImportSources& sources, std::string_view symbol) {
+    for (std::string_view n : sources.differ_on_arm64)
         if (symbol == n) return true;
     return false;
 }
 
 // The entry for such an import, or null when the host has none.
-void* apple_arm64_entry(std::string_view symbol) {
-#if defined(__aarch64__)
-    for (const CFunction& f : apple_arm64_variadic_entries())
+void* apple_arm64_entry(const ImportSources& sources, std::string_view symbol) {
+    for (const CFunction& f : sources.apple_arm64_entries)
         if (symbol == f.name) return f.address;
-#endif
-    (void)symbol;
     return nullptr;
 }
 
@@ -142,8 +136,8 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
         std::string library;
         const Source source = source_of(image, bind.ordinal, library);
         void* address = lookup(source, sources, bind.symbol);
-        if (address && image.cputype == cpu_type_arm64 && differs_on_arm64(bind.symbol)) {
-            address = apple_arm64_entry(bind.symbol);
+        if (address && image.cputype == cpu_type_arm64 && differs_on_arm64(sources, bind.symbol)) {
+            address = apple_arm64_entry(sources, bind.symbol);
             if (!address) {
                 unfaithful.insert(shown(bind.symbol));
                 continue;

@@ -1,13 +1,16 @@
 // Where a bundle's imports come from: the host's object operations, its
-// audio operations, and the C library allow-list, each looked up only among
-// its own definitions.
+// audio operations, the names a host adds (the Pd loader: Pd's own functions
+// and the C++ runtime), and the C library allow-list, each looked up only
+// among its own definitions. The host passes its tables; the loader binds.
 #pragma once
 
+#include "c_library.h"
 #include "fixups.h"
 #include "host_operations.h"
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mx::rt::macho {
@@ -15,6 +18,16 @@ namespace mx::rt::macho {
 struct ImportSources {
     std::span<const HostOperation> object;
     std::span<const HostOperation> audio;
+    // More names of this host, by the symbol as the file names it ("_post"),
+    // searched for flat-namespace imports after the two tables; null when it
+    // has none. Returns null for a name it does not provide.
+    void* (*more)(std::string_view symbol) = nullptr;
+    // Imports whose arguments Apple's arm64 convention lays out unlike
+    // Linux's (variadic functions, va_list), and the host's entries that read
+    // Apple's layout for them (apple_arm64_variadic.h). An arm64 slice
+    // importing a name of the first list without an entry is refused.
+    std::span<const std::string_view> differ_on_arm64;
+    std::span<const CFunction> apple_arm64_entries;
 };
 
 // Every import the file declares (an undefined symbol in its symbol table, a

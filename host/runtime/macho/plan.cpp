@@ -1,7 +1,5 @@
 // Deciding whether a bundle's executable can be loaded, from its bytes alone.
 #include "plan.h"
-#include "host_operations_registry.h"
-#include "imports.h"
 #include "shown.h"
 
 #include <algorithm>
@@ -54,7 +52,8 @@ bool executable_address(const Image& image, std::uint64_t address) {
     return false;
 }
 
-bool plan_load(Bytes file, Plan& plan, std::string& why) {
+bool plan_image(Bytes file, const ImportSources& sources,
+                std::span<const std::string_view> entry_points, Plan& plan, std::string& why) {
     Image& image = plan.image;
     if (!read_image(file, image, why) || !check_segments(image, why)) return false;
     if (!read_rebases(image, plan.rebases, why) ||
@@ -67,21 +66,21 @@ bool plan_load(Bytes file, Plan& plan, std::string& why) {
         return false;
     }
     if (!check_every_import_bound(image, plan.binds, why)) return false;
-    plan.ext_main = exported_symbol(image, "_ext_main");
-    plan.main = exported_symbol(image, "_main");
-    for (auto* entry : {&plan.ext_main, &plan.main})
-        if (*entry && !executable_address(image, **entry)) *entry = std::nullopt;
-    if (!plan.ext_main && !plan.main) {
-        why = "has no entry point (ext_main or main)";
+    plan.entries.clear();
+    bool any = false;
+    std::string names;
+    for (std::string_view name : entry_points) {
+        std::optional<std::uint64_t> at = exported_symbol(image, "_" + std::string(name));
+        if (at && !executable_address(image, *at)) at = std::nullopt;
+        any = any || at;
+        plan.entries.push_back(at);
+        names += (names.empty() ? "" : " or ") + std::string(name);
+    }
+    if (!any) {
+        why = "has no entry point (" + names + ")";
         return false;
     }
-    std::string audio_why;
-    ImportSources sources{object_operations(), registered_audio_operations(audio_why)};
-    if (!resolve_imports(image, plan.binds, sources, plan.bound, why)) {
-        if (!audio_why.empty()) why += " (" + audio_why + ")";
-        return false;
-    }
-    return true;
+    return resolve_imports(image, plan.binds, sources, plan.bound, why);
 }
 
 } // namespace mx::rt::macho

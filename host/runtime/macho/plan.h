@@ -1,15 +1,19 @@
 // Everything the loader decides about a bundle's executable before it maps
 // anything or runs any of its code: the image read, its segments checked,
 // its fixups decoded and every import bound to an address, or the reason to
-// refuse it. Needs nothing but the file's bytes (and the host's tables).
+// refuse it. Needs nothing but the file's bytes and the host's tables of
+// what it may import (imports.h) and which entry points it calls.
 #pragma once
 
 #include "fixups.h"
 #include "image.h"
+#include "imports.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mx::rt::macho {
@@ -19,10 +23,22 @@ struct Plan {
     std::vector<Rebase> rebases;
     std::vector<Bind> binds;
     std::vector<std::uintptr_t> bound; // one address per bind
-    std::optional<std::uint64_t> ext_main, main;
+    // One per entry point asked for, in order: its address in the file, when
+    // the file exports it as code.
+    std::vector<std::optional<std::uint64_t>> entries;
 };
 
-// False with the reason when the loader must refuse the file.
+// False with the reason when the loader must refuse the file: among others
+// when it exports none of `entry_points` (C names: "ext_main") as code.
+bool plan_image(Bytes file, const ImportSources& sources,
+                std::span<const std::string_view> entry_points, Plan& plan, std::string& why);
+
+// The Max host's imports (host_imports.cpp): its object and audio
+// operations (`audio_why` says why the audio ones are missing, when they
+// are), the C library, and on arm64 its entries for variadic functions.
+ImportSources bundle_imports(std::string& audio_why);
+
+// The Max host's plan: its imports, entry points ext_main then main.
 bool plan_load(Bytes file, Plan& plan, std::string& why);
 
 // True when `address` (of the file) lies in one of the image's code segments.

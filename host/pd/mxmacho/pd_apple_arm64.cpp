@@ -1,0 +1,114 @@
+// Pd's variadic functions as Apple's arm64 callers call them. Each entry is
+// declared with Pd's named arguments, which arrive in registers on both
+// systems, and reads the rest from the stack. Pd has no va_list forms of
+// these: post and pd_error get the text formatted here (as Pd formats it,
+// into MAXPDSTRING bytes); class_new and class_addmethod get the argument
+// types read up to A_NULL and passed on as explicit arguments; dsp_add's
+// arguments go to dsp_addv as a vector.
+#include "pd_apple_arm64.h"
+#include "apple_arm64_c_library.h"
+#include "apple_arm64_va.h"
+
+#include <m_pd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace mx::pd_macho {
+namespace {
+
+using mx::rt::macho::address_of;
+using mx::rt::macho::CFunction;
+using mx::rt::macho::from_stack_only;
+
+// The text of a started va_list of Apple's layout, as Pd formats its own.
+void format_apple(char (&text)[MAXPDSTRING], const char* format, va_list& args) {
+    from_stack_only(args);
+    std::vsnprintf(text, sizeof text, format, args);
+}
+
+void post_apple(const char* format, ...) {
+    char text[MAXPDSTRING];
+    va_list args;
+    va_start(args, format);
+    format_apple(text, format, args);
+    va_end(args);
+    post("%s", text);
+}
+
+void pd_error_apple(const void* object, const char* format, ...) {
+    char text[MAXPDSTRING];
+    va_list args;
+    va_start(args, format);
+    format_apple(text, format, args);
+    va_end(args);
+    pd_error(object, "%s", text);
+}
+
+// The argument types from `first` up to A_NULL, the rest A_NULL. Pd checks
+// at most MAXPDARG and refuses more itself, so one more than that is read,
+// for Pd to see and report; nothing past A_NULL is read.
+struct Types {
+    t_atomtype t[MAXPDARG + 2];
+};
+
+Types read_types(t_atomtype first, va_list& rest) {
+    Types types;
+    for (t_atomtype& t : types.t)
+        t = A_NULL;
+    t_atomtype next = first;
+    for (int n = 0; n < MAXPDARG + 1 && next != A_NULL; ++n) {
+        types.t[n] = next;
+        if (n < MAXPDARG) next = static_cast<t_atomtype>(va_arg(rest, int));
+    }
+    return types;
+}
+
+t_class* class_new_apple(t_symbol* name, t_newmethod make, t_method free, size_t size, int flags,
+                         t_atomtype first, ...) {
+    va_list rest;
+    va_start(rest, first);
+    from_stack_only(rest);
+    const Types a = read_types(first, rest);
+    va_end(rest);
+    return class_new(name, make, free, size, flags, a.t[0], a.t[1], a.t[2], a.t[3], a.t[4], a.t[5],
+                     A_NULL);
+}
+
+void class_addmethod_apple(t_class* c, t_method method, t_symbol* selector, t_atomtype first, ...) {
+    va_list rest;
+    va_start(rest, first);
+    from_stack_only(rest);
+    const Types a = read_types(first, rest);
+    va_end(rest);
+    class_addmethod(c, method, selector, a.t[0], a.t[1], a.t[2], a.t[3], a.t[4], a.t[5], A_NULL);
+}
+
+void dsp_add_apple(t_perfroutine routine, int n, ...) {
+    std::vector<t_int> arguments(n > 0 ? static_cast<std::size_t>(n) : 0);
+    va_list args;
+    va_start(args, n);
+    from_stack_only(args);
+    for (t_int& a : arguments)
+        a = va_arg(args, t_int);
+    va_end(args);
+    dsp_addv(routine, static_cast<int>(arguments.size()), arguments.data());
+}
+
+} // namespace
+
+std::span<const CFunction> pd_apple_arm64_entries() {
+    static const CFunction entries[] = {
+        {"_post", address_of(&post_apple)},
+        {"_pd_error", address_of(&pd_error_apple)},
+        {"_class_new", address_of(&class_new_apple)},
+        {"_class_addmethod", address_of(&class_addmethod_apple)},
+        {"_dsp_add", address_of(&dsp_add_apple)},
+        {"_snprintf", address_of(&mx::rt::macho::snprintf_apple)},
+        {"_sprintf", address_of(&mx::rt::macho::sprintf_apple)},
+        {"_vsnprintf", address_of(&mx::rt::macho::vsnprintf_apple)},
+    };
+    return entries;
+}
+
+} // namespace mx::pd_macho

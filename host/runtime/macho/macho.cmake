@@ -1,0 +1,15 @@
+# mx_macho: the Mach-O loader's core (reading, planning, binding against the
+# tables its caller passes, mapping), with no host in it. The host library
+# links it, and so does the Pd library mxmacho (host/pd/mxmacho), also in a
+# build of the Pd objects alone for Linux arm64.
+if(NOT TARGET mx_macho)
+  set(dir ${CMAKE_CURRENT_LIST_DIR})
+  add_library(mx_macho STATIC ${dir}/c_library.cpp ${dir}/files.cpp ${dir}/fixups.cpp
+              ${dir}/image.cpp ${dir}/imports.cpp ${dir}/mapping.cpp ${dir}/plan.cpp)
+  target_include_directories(mx_macho PUBLIC ${dir}/.. ${dir})
+  set_target_properties(mx_macho PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    # The C library's functions as Apple's arm64 callers call them.
+    target_sources(mx_macho PRIVATE ${dir}/apple_arm64_c_library.cpp)
+  endif()
+endif()
