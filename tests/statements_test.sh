@@ -70,7 +70,7 @@ rows=(
   "docs/reference/duvane.md|\`clear\` | {0} | the filter restarts from rest at the next vector|duvane_clear"
   "docs/reference/duvane.md|a plain number at the left inlet is ignored, as here|pd_duvane_plain_number"
   "help/duvane~-help.pd|the message \"int N\" that picks the response (a plain number there is ignored)|pd_duvane_plain_number"
-  "help/duvane~-help.pd|<= or a radio through [int \$1(|pd_duvane_plain_number"
+  "help/duvane~-help.pd|<= a radio through [int \$1( , or a message|pd_duvane_plain_number"
   # selkin~
   "docs/reference/selkin.md|{-1} until \`bang\`, then {0}, {1}, ..., {299} from the next frame start at sample {200}, {-0.1} at sample {500}, and {-1} again|selkin_example"
   "help/selkin~-help.pd|- {-1} from the next block on , without the end marker|selkin_stop"
