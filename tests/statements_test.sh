@@ -47,6 +47,7 @@ rows=(
   "help/tivok~-help.pd|Tones: {4} {5} a square wave (pure) , {12} {13} the same a third as high , {6} {10} a pulse wave {31} steps long , {14} the same a third as high , {1} {2} {3} {7} {9} {15} buzzes , {8} noise , {0} {11} a constant level (silent here)|tivok_help_tones"
   "help/tivok~-help.pd|at {0.5} it repeats every {52} samples ({848} Hz) with its strongest partial near {2.5} kHz|tivok_rate_partial_help"
   "help/tivok~-help.pd|rate {1}: the chip's own speed , {2}: an octave up|tivok_octave"
+  "docs/reference/tivok.md|writes the register; it takes effect at the start of the next vector, every write in order|tivok_writes_next_vector"
   "docs/reference/tivok.md|A word there (\`tivok~ x\`) refuses to make the object, in Pd as in the runner|word_refused tivok~"
   # moirels
   "docs/reference/moirels.md|per generation, cell by cell ({0} to {24}, cell = {5} × ROW + COLUMN): \`{1} ROW COLUMN FREQUENCY\` then \`{2} ROW COLUMN AMPLITUDE\`; after the last cell, \`{0}\`|moirels_order"
@@ -68,6 +69,8 @@ rows=(
   "docs/reference/duvane.md|A mode outside {0}..{3}: silence, and the filter state is kept for when a valid mode returns|duvane_bad_mode"
   "docs/reference/duvane.md|\`int\` N | any | response: {0} low-pass, {1} high-pass, {2} band-pass, {3} notch|duvane_int_any_inlet"
   "docs/reference/duvane.md|\`clear\` | {0} | the filter restarts from rest at the next vector|duvane_clear"
+  "docs/reference/duvane.md|cutoff, resonance: read at the first of every {16} samples, counted from the start of each vector|duvane_signal_period"
+  "help/duvane~-help.pd|A signal is read every {16} samples and replaces the number|duvane_signal_period"
   "docs/reference/duvane.md|a plain number at the left inlet is ignored, as here|pd_duvane_plain_number"
   "help/duvane~-help.pd|the message \"int N\" that picks the response (a plain number there is ignored)|pd_duvane_plain_number"
   "help/duvane~-help.pd|<= a radio through [int \$1( , or a message|pd_duvane_plain_number"
@@ -374,6 +377,24 @@ tivok_octave() { # one two: rate 2 halves the period of every tone
   done
 }
 
+tivok_writes_next_vector() {
+  # At tone control 0 the level is the volume as soon as it is written
+  # (volume N sounds N / 32): silent for the first vector, then the last
+  # of three writes from the first sample of the next one on.
+  mx "new t tivok~
+record t 0 o.txt
+run 1v
+send t 2 7
+send t 2 3
+send t 2 9
+run 1v" || return 1
+  local first second
+  first=$(samples o.txt 1 64 | sort -u | paste -sd' ')
+  second=$(samples o.txt 65 | sort -u | paste -sd' ')
+  [ "$first" = 0 ] || { echo "the first vector holds $first"; return 1; }
+  [ "$second" = 0.28125 ] || { echo "the next vector holds $second, not volume 9's 0.28125"; return 1; }
+}
+
 word_refused() { # class
   mx "new a $1 x" && { echo "the runner made [$1 x]"; return 1; }
   grep -q "creation argument 1 must be a number" "$case_dir/out.log" ||
@@ -572,6 +593,32 @@ run 4v" || return 1
   # at rest: what is left is the filter's own offset of 1e-10 against denormals
   samples o.txt 1 256 | awk '{ v = $1 < 0 ? -$1 : $1; if (v > 1e-6) { print "sample " NR - 1 ": " $1; exit 1 } }' ||
     return 1
+}
+
+duvane_signal_period() { # period: a cutoff or resonance signal is read once every period samples
+  # ramp~ PERIOD is 0 at every read, so it must sound as a cutoff (or q) of
+  # 0 does; ramp~ PERIOD + 1 and ramp~ 2 PERIOD are not (the second reads
+  # PERIOD every other time), so they must not.
+  local param run
+  for param in 1 2; do
+    for run in "sig~ 0" "ramp~ $1" "ramp~ $(($1 + 1))" "ramp~ $((2 * $1))"; do
+      mx "new n noise~ 5
+new p $run
+new f duvane~ 1000 0.7
+connect n 0 f 0
+connect p 0 f $param
+record f 0 o.txt
+run 8v" || return 1
+      mv "$case_dir/o.txt" "$case_dir/${run%% *}${run#* }.txt"
+    done
+    cmp -s "$case_dir/sig~0.txt" "$case_dir/ramp~$1.txt" ||
+      { echo "inlet $param: a signal that is 0 every $1 samples is not read as 0"; return 1; }
+    cmp -s "$case_dir/sig~0.txt" "$case_dir/ramp~$(($1 + 1)).txt" &&
+      { echo "inlet $param: the signal between the reads is never read"; return 1; }
+    cmp -s "$case_dir/sig~0.txt" "$case_dir/ramp~$((2 * $1)).txt" &&
+      { echo "inlet $param: the signal is not read every $1 samples"; return 1; }
+  done
+  return 0
 }
 
 # In Pd: a plain number at duvane~'s left inlet changes nothing; [int $1(
