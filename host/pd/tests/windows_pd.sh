@@ -30,7 +30,7 @@ if [ ! -f "$dir/bin/pd.com" ] || [ ! -f "$dir/bin/pd.dll" ]; then
   mkdir -p "$dir/source"
   (cd "$dir/source" && apt-get source --download-only -q puredata >&2)
   tar -C "$dir/source" -xf "$dir"/source/puredata_*.orig.tar.*
-  src=$(find "$dir/source" -maxdepth 2 -name makefile.mingw -path '*/src/*' -printf '%h\n' | head -1)
+  src=$(find "$dir/source" -maxdepth 3 -name makefile.mingw -path '*/src/*' -printf '%h\n' | head -1)
   [ -n "$src" ] || { echo "windows_pd.sh: no src/makefile.mingw in Debian's Pd source" >&2; exit 1; }
   # The makefile's defaults, less ASIO; the cross tools by name. pd.com
   # links against pd.dll's import library, so the DLL comes first.
