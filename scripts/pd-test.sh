@@ -8,8 +8,16 @@
 #                            with mxhost run here (bit for bit), the folder
 #                            prefixes, the help patches and their demos, and
 #                            the archive installed as a user installs it
-#   windows, macos           their files checked (check_pd_binaries.sh): no
-#                            Pd of theirs runs here
+#   windows                  Pd for Windows, built from Debian's Pd source
+#                            with mingw-w64 into BUILD/pd-foreign/windows/
+#                            (host/pd/tests/windows_pd.sh), under wine, with
+#                            the same Pd tests; tivok~'s scenarios are
+#                            compared with the Windows runner (mxhost.exe,
+#                            build-windows/), whose rand() is the Microsoft C
+#                            library's as the modules' is
+#   macos                    its files checked (check_pd_binaries.sh): no Pd
+#                            of its runs here
+# Every platform's files are checked so too.
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
 #   scripts/pd-test.sh [all | PLATFORM...]   (default: all)
@@ -24,13 +32,24 @@ platforms=("$@")
 "$root/scripts/pd.sh" "${platforms[@]}"
 "$root/scripts/deps.sh" qemu-user
 
-foreign=()
+foreign=() runners=() wine_prefix=""
 status=0
 for platform in "${platforms[@]}"; do
   modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
   case $platform in
     linux-arm64) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" arm64 "$build/pd-foreign/arm64")") ;;
     linux-arm) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" armhf "$build/pd-foreign/armhf")") ;;
+    windows)
+      # Pd for Windows under wine, and the Windows runner (build-windows, as
+      # scripts/cross.sh windows builds it) for tivok~'s scenarios: it draws
+      # its noise from the Microsoft C library's rand(), as the modules do.
+      BUILD_DIR=$root/build-windows MX_TARGETS="mxhost mx_externals" \
+        "$root/scripts/cross.sh" windows >&2
+      windows_pd=$build/pd-foreign/windows
+      foreign+=("$platform=$("$root/host/pd/tests/windows_pd.sh" "$windows_pd" \
+                             "$root/build-windows/bin/mxhost.exe")")
+      runners+=("$platform=$windows_pd/mxhost")
+      wine_prefix=$windows_pd/wineprefix ;;
   esac
   echo "pd-test: $platform modules in $modules" >&2
   bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
@@ -39,12 +58,16 @@ done
 [ ${#foreign[@]} -eq 0 ] && exit $status
 
 # The foreign Pds join this machine's build as more Pd runs of its tests.
-cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" >/dev/null
+cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
+      "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
 regex="^pd_($(IFS='|'; echo "${names[*]}"))_"
-echo "pd-test: the Pd tests in Debian's Pd for ${names[*]} under qemu-user" >&2
+echo "pd-test: the Pd tests in the Pds for ${names[*]}" >&2
+# Pd for Windows runs on one wine server for the whole run.
+[ -n "$wine_prefix" ] && "$root/platform/windows/wine-server.sh" start "$wine_prefix"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$regex" \
       ${MX_PD_SKIP:+-E "$MX_PD_SKIP"} || status=1
+[ -n "$wine_prefix" ] && "$root/platform/windows/wine-server.sh" stop "$wine_prefix"
 exit $status

@@ -15,6 +15,10 @@ dir=$1 mxhost=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+# The cross tools, make and xz for the build, wine to run it (the project's
+# installer: it installs only what is missing).
+"$here/../../../scripts/deps.sh" make xz-utils g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 wine64 >&2
 if [ ! -f "$dir/bin/pd.com" ] || [ ! -f "$dir/bin/pd.dll" ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
