@@ -34,7 +34,7 @@ set(MX_PD_TRIED_linux-arm "run: every Pd test, in Debian's Pd 0.53.1 for armhf (
 set(MX_PD_USERS_macos "macOS 10.13+ on Intel, 11+ on Apple silicon (one universal file)")
 set(MX_PD_TRIED_macos "built, not run (checked as a file)")
 set(MX_PD_USERS_windows "Windows, 64-bit (x86-64)")
-set(MX_PD_TRIED_windows "built, not run (checked as a file)")
+set(MX_PD_TRIED_windows "run: every Pd test, in Pd 0.53.1 for Windows (built from Debian's source) under wine")
 
 # mx_pd_this_platform(OUT): the platform this build makes modules for.
 function(mx_pd_this_platform out)
