@@ -57,7 +57,9 @@ fi
 # (windows_program.sh); DIR/mxhost the same for MXHOST.EXE when given.
 write_program() { # NAME PROGRAM.EXE
   printf '%s\n' '#!/usr/bin/env bash' "# $2 under wine (written by host/pd/tests/windows_pd.sh)." \
-    "exec bash $here/windows_program.sh \${MX_WINEPREFIX:-$dir/wineprefix} $2 \"\$@\"" > "$dir/$1"
+    "prefix=$(printf %q "$dir/wineprefix")" \
+    "exec bash $(printf %q "$here/windows_program.sh") \"\${MX_WINEPREFIX:-\$prefix}\" $(printf %q "$2") \"\$@\"" \
+    > "$dir/$1"
   chmod +x "$dir/$1"
 }
 write_program pd "$dir/bin/pd.com"
