@@ -15,9 +15,9 @@
 #                            compared with the Windows runner (mxhost.exe,
 #                            build-windows/), whose rand() is the Microsoft C
 #                            library's as the modules' is
-#   macos                    its files checked (check_pd_binaries.sh): no Pd
-#                            of its runs here
-# Every platform's files are checked so too.
+#   macos                    its files checked alone: no Pd of its runs here
+# Every platform's files are checked as files too (check_pd_binaries.sh:
+# format, processor, exports, imports from Pd).
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
 #   scripts/pd-test.sh [all | PLATFORM...]   (default: all)
