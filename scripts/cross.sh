@@ -40,20 +40,12 @@ case "$target" in
           -DCMAKE_TOOLCHAIN_FILE="$root/platform/windows/toolchain.cmake" "$@" >/dev/null
     cmake --build "$build" -j "$(nproc)" "${targets[@]}"
     if [ $run_tests = 1 ]; then
-      # One wine server for the whole run: a test program that starts while
-      # the server of the one before is shutting down fails to connect. The
-      # prefix is made first; then wine's helper processes are started once,
-      # on that server, with no test's output to hold open.
+      # One wine server for the whole run (wine-server.sh says why).
       export MX_WINEPREFIX=$build/wineprefix
-      wine_run=$root/platform/windows/wine-run.sh
-      wineserver=/usr/lib/wine/wineserver
-      "$wine_run" cmd /c exit >/dev/null 2>&1
-      WINEPREFIX=$MX_WINEPREFIX "$wineserver" -w
-      WINEPREFIX=$MX_WINEPREFIX "$wineserver" -p
-      "$wine_run" cmd /c exit </dev/null >/dev/null 2>&1
+      "$root/platform/windows/wine-server.sh" start "$MX_WINEPREFIX"
       status=0
       ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
-      WINEPREFIX=$MX_WINEPREFIX "$wineserver" -k || true
+      "$root/platform/windows/wine-server.sh" stop "$MX_WINEPREFIX"
       exit $status
     fi
     ;;

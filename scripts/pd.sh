@@ -73,10 +73,10 @@ for platform in "${platforms[@]}"; do
 done
 
 echo "pd: building the library in $build" >&2
-# The foreign Pds of scripts/pd-test.sh are its own to set.
+# The foreign Pds (and runners) of scripts/pd-test.sh are its own to set.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} -DMX_PD=ON \
       "-DMX_PD_MORE_PLATFORMS=$(IFS=';'; echo "${more[*]}")" -DMX_PD_FOREIGN_PDS= \
-      -DMX_PD_MACOS_ARM64_PD= "$@" >/dev/null
+      -DMX_PD_FOREIGN_RUNNERS= -DMX_PD_MACOS_ARM64_PD= "$@" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target mx_pd_library
 echo "Pd library in $build/pd-lib/mx: run  pd -path $build/pd-lib"
 ls "$build"/pd-lib/*.dek

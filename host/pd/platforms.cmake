@@ -16,6 +16,13 @@ set(MX_PD_EXTENSION_macos .d_fat)
 set(MX_PD_TAGS_macos Darwin-amd64-32 Darwin-arm64-32)
 set(MX_PD_EXTENSION_windows .m_amd64)
 set(MX_PD_TAGS_windows Windows-amd64-32)
+# The folder, under the user's home, where each platform's Pd looks for the
+# user's externals first (Windows: %AppData%\Pd), as deken installs there.
+set(MX_PD_USER_EXTRA_linux-amd64 .local/lib/pd/extra)
+set(MX_PD_USER_EXTRA_linux-arm64 .local/lib/pd/extra)
+set(MX_PD_USER_EXTRA_linux-arm .local/lib/pd/extra)
+set(MX_PD_USER_EXTRA_macos Library/Pd)
+set(MX_PD_USER_EXTRA_windows AppData/Roaming/Pd)
 # The users' names of the platforms, and how far this project tries each
 # platform's modules before release (the library's README shows both).
 set(MX_PD_USERS_linux-amd64 "Linux, 64-bit PC (x86-64)")
@@ -28,7 +35,7 @@ set(MX_PD_USERS_macos "macOS 10.13+ on Intel, 11+ on Apple silicon (one universa
 set(MX_PD_TRIED_macos
     "run in Linux's Pd 0.53.1 through mxmacho: every Pd test, the x86-64 code in Debian's Pd, the arm64 code in Debian's Pd for arm64 (emulated)")
 set(MX_PD_USERS_windows "Windows, 64-bit (x86-64)")
-set(MX_PD_TRIED_windows "built, not run (checked as a file)")
+set(MX_PD_TRIED_windows "run: every Pd test, in Pd 0.53.1 for Windows (built from Debian's source) under wine")
 
 # mx_pd_this_platform(OUT): the platform this build makes modules for.
 function(mx_pd_this_platform out)

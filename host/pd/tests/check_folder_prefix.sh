@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Objects typed with a folder prefix, as users type an installed library:
 # the modules sit in lib/mx/ (a second copy of duvane~ in lib/sub/) and Pd's
-# search path holds lib. Every object must create; mx/moirels must answer a
+# search path holds lib, by its absolute name as Pd's preferences hold it
+# (Pd for Windows loads no module found through a relative search path: it
+# hands the relative file name to LoadLibrary, whose search no longer
+# includes the current folder once Pd has called SetDllDirectory). Every object must create; mx/moirels must answer a
 # bang; mx/duvane~ must filter a signal cord made while the chain runs (the
 # bridge counts cords once per chain build, so a build after the cord is
 # made must see it).
@@ -13,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lib/mx" "$work/lib/sub" || exit 1
 cp "$modules"/*"$ext" "$work/lib/mx/" && cp "$modules/duvane~$ext" "$work/lib/sub/" \
   && cp "$cases/folder_prefix.pd" "$work/" || exit 1
-log=$(cd "$work" && timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch -path lib \
+log=$(cd "$work" && timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch -path "$work/lib" \
       -open folder_prefix.pd 2>&1)
 rc=$?
 status=0

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The library as a Pd user installs it: the deken archive unpacked into the
-# user's externals folder (~/.local/lib/pd/extra, with HOME a fresh
-# temporary folder outside the repository), then, in real Pd started from
+# user's externals folder of the Pd's platform (USER_EXTRA under HOME:
+# .local/lib/pd/extra on Linux, AppData/Roaming/Pd on Windows, whose Pd
+# under wine takes HOME as the user's profile folder), with HOME a fresh
+# temporary folder outside the repository, then, in real Pd started from
 # elsewhere:
 #   declare  every object and listen~ created through [declare -path mx]
 #   prefix   every object and listen~ created as [mx/NAME]
@@ -9,17 +11,17 @@
 # Each case must create every box with no error on the console. The classes
 # are the library's objects (objects.txt, delivered for pd), each made as a
 # user first types it: without arguments.
-# usage: check_library.sh PD ARCHIVE.dek declare|prefix|help CLASS...
+# usage: check_library.sh PD ARCHIVE.dek USER_EXTRA declare|prefix|help CLASS...
 set -u
-pd=$1 archive=$2 case=$3
-shift 3
+pd=$1 archive=$2 user_extra=$3 case=$4
+shift 4
 classes=("$@")
-[ ${#classes[@]} -gt 0 ] || { echo "usage: check_library.sh PD ARCHIVE.dek CASE CLASS..."; exit 2; }
+[ ${#classes[@]} -gt 0 ] || { echo "usage: check_library.sh PD ARCHIVE.dek USER_EXTRA CASE CLASS..."; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/pd_batch.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-extra=$home/.local/lib/pd/extra
+extra=$home/$user_extra
 mkdir -p "$extra" "$home/patches"
 # Pd's installer checks the archive against the hash beside it.
 [ "$(sha256sum < "$archive" | cut -d' ' -f1)" = "$(cat "$archive.sha256" 2>/dev/null)" ] \

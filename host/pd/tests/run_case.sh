@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Runs one scenario in real Pd (batch mode: the patch renders into arrays,
 # writes NAME.wav with soundfiler, or prints, then quits) and the same
-# scenario in mxhost, and compares the two.
-# usage: run_case.sh signal|print|console PD MXHOST PD_MODULE_DIR COMPARE CASE_DIR WORK_DIR NAME
-#                    [--input SCRIPT.mxs] [MXHOST OPTIONS...]
-# A --input script runs in mxhost first, to write the input file both read.
+# scenario in RUNNER (mxhost, or the Pd's platform's own runner), and
+# compares the two.
+# usage: run_case.sh signal|print|console PD MXHOST RUNNER PD_MODULE_DIR COMPARE CASE_DIR
+#                    WORK_DIR NAME [--input SCRIPT.mxs] [MXHOST OPTIONS...]
+# A --input script runs in this machine's MXHOST first, to write the input
+# file (a WAV file) both read.
 set -u
-kind=$1 pd=$2 mxhost=$3 modules=$4 compare=$5 cases=$6 work=$7 name=$8
-shift 8
+kind=$1 pd=$2 mxhost=$3 runner=$4 modules=$5 compare=$6 cases=$7 work=$8 name=$9
+shift 9
 input=""
 if [ "${1:-}" = "--input" ]; then input=$2; shift 2; fi
 
@@ -25,8 +27,8 @@ if [ $status -ne 0 ]; then echo "FAIL: pd exited with $status"; cat pd.log; exit
 if [ "$kind" != console ] && grep -Eiq "error|couldn't create|warning" pd.log; then
   echo "FAIL: Pd reported a problem"; cat pd.log; exit 1
 fi
-"$mxhost" -o . "$@" "$name.mxs" > mxhost.log 2>&1 \
-  || { echo "FAIL: mxhost $name.mxs"; cat mxhost.log; exit 1; }
+"$runner" -o . "$@" "$name.mxs" > mxhost.log 2>&1 \
+  || { echo "FAIL: $runner $name.mxs"; cat mxhost.log; exit 1; }
 
 case $kind in
   signal)

@@ -5,14 +5,20 @@
 # source (a deb-src line is added beside Debian's deb line when missing) and
 # built with Pd's own makefile for MinGW (src/makefile.mingw), without ASIO
 # (its SDK is not free). DIR/pd is then a program that takes Pd's arguments
-# like the pd program.
-# usage: windows_pd.sh DIR   (prints DIR/pd)
+# like the pd program; with MXHOST.EXE (the Windows build's runner), DIR/mxhost
+# runs it so, in the same wine prefix: the Windows modules' results are
+# compared with the Windows runner's, whose C library (rand() included) is
+# theirs.
+# usage: windows_pd.sh DIR [MXHOST.EXE]   (prints DIR/pd)
 set -euo pipefail
-dir=$1
+dir=$1 mxhost=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run=$(cd "$here/../../../platform/windows" && pwd)/wine-run.sh
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+# The cross tools, make and xz for the build, wine to run it (the project's
+# installer: it installs only what is missing).
+"$here/../../../scripts/deps.sh" make xz-utils g++-mingw-w64-x86-64-posix \
+  binutils-mingw-w64-x86-64 wine64 >&2
 if [ ! -f "$dir/bin/pd.com" ] || [ ! -f "$dir/bin/pd.dll" ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
@@ -30,7 +36,7 @@ if [ ! -f "$dir/bin/pd.com" ] || [ ! -f "$dir/bin/pd.dll" ]; then
   mkdir -p "$dir/source"
   (cd "$dir/source" && apt-get source --download-only -q puredata >&2)
   tar -C "$dir/source" -xf "$dir"/source/puredata_*.orig.tar.*
-  src=$(find "$dir/source" -maxdepth 2 -name makefile.mingw -path '*/src/*' -printf '%h\n' | head -1)
+  src=$(find "$dir/source" -maxdepth 3 -name makefile.mingw -path '*/src/*' -printf '%h\n' | head -1)
   [ -n "$src" ] || { echo "windows_pd.sh: no src/makefile.mingw in Debian's Pd source" >&2; exit 1; }
   # The makefile's defaults, less ASIO; the cross tools by name. pd.com
   # links against pd.dll's import library, so the DLL comes first.
@@ -47,15 +53,15 @@ if [ ! -f "$dir/bin/pd.com" ] || [ ! -f "$dir/bin/pd.dll" ]; then
   # pd.dll takes the POSIX threads library from the mingw runtime's DLL.
   cp "$src/../bin/pd.dll" "$src/../bin/pd.com" /usr/$host/lib/libwinpthread-1.dll "$dir/bin/"
 fi
-# Pd's console text has Windows line ends, and wine's sound driver reports
-# ALSA's complaints on a machine without sound (not Pd's): the program gives
-# Pd's text alone, with Unix line ends, all on standard output.
-cat > "$dir/pd" <<PD
-#!/usr/bin/env bash
-# Pd for Windows under wine (written by host/pd/tests/windows_pd.sh).
-set -o pipefail
-MX_WINEPREFIX=\${MX_WINEPREFIX:-$dir/wineprefix} $wine_run $dir/bin/pd.com "\$@" 2>&1 |
-  tr -d '\r' | sed '/^ALSA lib/d'
-PD
-chmod +x "$dir/pd"
+# DIR/pd runs pd.com under wine as the tests run a Pd of this machine
+# (windows_program.sh); DIR/mxhost the same for MXHOST.EXE when given.
+write_program() { # NAME PROGRAM.EXE
+  printf '%s\n' '#!/usr/bin/env bash' "# $2 under wine (written by host/pd/tests/windows_pd.sh)." \
+    "prefix=$(printf %q "$dir/wineprefix")" \
+    "exec bash $(printf %q "$here/windows_program.sh") \"\${MX_WINEPREFIX:-\$prefix}\" $(printf %q "$2") \"\$@\"" \
+    > "$dir/$1"
+  chmod +x "$dir/$1"
+}
+write_program pd "$dir/bin/pd.com"
+[ -n "$mxhost" ] && write_program mxhost "$mxhost"
 echo "$dir/pd"
