@@ -39,14 +39,18 @@ if [ ! -f "$dir/bin/pd.com" ] || [ ! -f "$dir/bin/pd.dll" ]; then
   src=$(find "$dir/source" -maxdepth 3 -name makefile.mingw -path '*/src/*' -printf '%h\n' | head -1)
   [ -n "$src" ] || { echo "windows_pd.sh: no src/makefile.mingw in Debian's Pd source" >&2; exit 1; }
   # The makefile's defaults, less ASIO; the cross tools by name. pd.com
-  # links against pd.dll's import library, so the DLL comes first.
+  # links against pd.dll's import library, so the DLL comes first. Pd's own
+  # compiler warnings go to DIR/build.log; its end is shown if the build fails.
   host=x86_64-w64-mingw32
   make_pd() {
     (cd "$src" && make -f makefile.mingw CC=$host-gcc-posix CXX=$host-g++-posix \
        WINDRES=$host-windres STRIP="$host-strip --strip-unneeded" ASIOSRC= \
        ARCH_CFLAGS="-DPD -DPD_INTERNAL -DPA_USE_WMME -DWINVER=0x0502 -DUSEAPI_MMIO -DUSEAPI_PORTAUDIO -mms-bitfields" \
-       "$@" >&2)
+       "$@" >>"$dir/build.log" 2>&1) ||
+      { tail -n 40 "$dir/build.log" >&2; echo "windows_pd.sh: building Pd for Windows failed (all of it in $dir/build.log)" >&2; exit 1; }
   }
+  echo "windows_pd.sh: building Pd for Windows from Debian's source (log: $dir/build.log)" >&2
+  : >"$dir/build.log"
   make_pd -j "$(nproc)" ../bin/pd.dll
   make_pd ../bin/pd.com
   mkdir -p "$dir/bin"
