@@ -104,11 +104,16 @@ Start start_of(const Tia_sound_state* st, int c) {
     return s;
 }
 
+// Events by step count + since, once the first (at step count) has happened.
+inline std::uint32_t events_after_first(const Start& s, std::uint32_t since) {
+    return 1u + Tia_div_quot_by(since, s.recip);
+}
+
 // Events by step t (t below 2^24, the channel running).
 inline std::uint32_t events_by(const Start& s, std::uint32_t t) {
     const bool any = t >= s.count;
     const std::uint32_t since = any ? t - s.count : 0;
-    return any ? 1u + Tia_div_quot_by(since, s.recip) : 0u;
+    return any ? events_after_first(s, since) : 0u;
 }
 
 // Events let through among the first e events of the call.
@@ -157,7 +162,7 @@ void levels_every_sample(const Start& start, std::uint32_t&, std::uint32_t& leve
     for (; i < n && opens_of<G>(s, events_by(s, steps_to[i])) == 0; ++i)
         levels[i] = static_cast<std::uint8_t>(s.level);
     for (; i < n; ++i) {
-        const std::uint32_t e = 1u + Tia_div_quot_by(steps_to[i] - s.count, s.recip);
+        const std::uint32_t e = events_after_first(s, steps_to[i] - s.count);
         levels[i] =
             static_cast<std::uint8_t>(level_moved<G, S>(s, e, opens_of<G>(s, e), poly9_table));
     }

@@ -19,6 +19,7 @@
 // both: a Mac's mutex holds Darwin's pthread_mutex_t, whose layout Linux's
 // functions would misread.
 #include "pd_imports.h"
+#include "c_library.h"
 #if defined(__aarch64__)
 #include "apple_arm64_string.h"
 #endif
@@ -74,15 +75,10 @@ void mutex_unlock(void* mutex) {
 
 void mutex_destroy(void*) {}
 
-template <class F> void* address_of(F* f) {
-    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(f));
-}
+using mx::rt::macho::address_of;
+using mx::rt::macho::CFunction;
 
-struct Written {
-    std::string_view name;
-    void* address;
-};
-const Written written_here[] = {
+const CFunction written_here[] = {
     {"__ZNSt3__15mutex4lockEv", address_of(&mutex_lock)},
     {"__ZNSt3__15mutex6unlockEv", address_of(&mutex_unlock)},
     {"__ZNSt3__15mutexD1Ev", address_of(&mutex_destroy)},
@@ -143,8 +139,8 @@ void* pd_import(std::string_view symbol) {
     const std::string c_name(symbol.substr(1));
     if (listed(pd_api, c_name)) return dlsym(RTLD_DEFAULT, c_name.c_str());
     if (!listed(cxx_runtime, symbol)) return nullptr;
-    for (const Written& w : written_here)
-        if (w.name == symbol) return w.address;
+    for (const CFunction& w : written_here)
+        if (symbol == w.name) return w.address;
     return cxx_runtime_import(symbol);
 }
 
