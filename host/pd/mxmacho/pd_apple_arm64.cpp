@@ -72,7 +72,7 @@ t_class* class_new_apple(t_symbol* name, t_newmethod make, t_method free, size_t
     const Types a = read_types(first, rest);
     va_end(rest);
     return class_new(name, make, free, size, flags, a.t[0], a.t[1], a.t[2], a.t[3], a.t[4], a.t[5],
-                     A_NULL);
+                     a.t[6], A_NULL);
 }
 
 void class_addmethod_apple(t_class* c, t_method method, t_symbol* selector, t_atomtype first, ...) {
@@ -81,7 +81,8 @@ void class_addmethod_apple(t_class* c, t_method method, t_symbol* selector, t_at
     from_stack_only(rest);
     const Types a = read_types(first, rest);
     va_end(rest);
-    class_addmethod(c, method, selector, a.t[0], a.t[1], a.t[2], a.t[3], a.t[4], a.t[5], A_NULL);
+    class_addmethod(c, method, selector, a.t[0], a.t[1], a.t[2], a.t[3], a.t[4], a.t[5], a.t[6],
+                    A_NULL);
 }
 
 void dsp_add_apple(t_perfroutine routine, int n, ...) {
