@@ -11,12 +11,13 @@
 # Not a test: figures depend on the machine and its load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+llvm=$(cat "$root/platform/llvm-version")
 rounds=${1:-3}
 build=${BUILD_DIR:-$root/build}
 clang_build=${CLANG_BUILD_DIR:-$root/build-clang}
 BUILD_TYPE=Release BUILD_DIR=$build MX_TARGETS="bench_linux_modules mx_externals" \
   "$root/scripts/build.sh" -DMX_BENCHMARKS=ON >&2
-CXX=clang++-14 BUILD_TYPE=Release BUILD_DIR=$clang_build MX_TARGETS=mx_externals \
+CXX=clang++-$llvm BUILD_TYPE=Release BUILD_DIR=$clang_build MX_TARGETS=mx_externals \
   "$root/scripts/build.sh" -DMX_BENCHMARKS=OFF -DMX_PD=OFF >&2
 MX_TARGETS="$("$root/scripts/objects.sh" --targets macos)" "$root/scripts/cross.sh" macos >&2
 

@@ -76,13 +76,57 @@ function(mx_add_external target)
   endif()
 endfunction()
 
-# mx_add_test(TARGET SOURCES ... [LIBRARIES ...] [MODULES ...] [DISCOVERY ...])
+# Test labels, for choosing tests by what they cover (ctest -L LABEL): each
+# object's target name (duvane, moirels, ...: every test that fails when that
+# object's kernel or binding changes), and the kinds kernel, host, bundle
+# (the macOS bundles through the Mach-O loader), pd, emulated (another
+# processor's program under qemu-user, or wine) and docs (what the documents
+# state, measured). A folder's tests take the labels in MX_TEST_LABELS (a
+# variable, so a subfolder inherits them) as mx_label_folder_tests() runs at
+# the end of its CMakeLists.txt; a test adds its own with mx_label_test().
+
+# mx_label_test(TEST LABEL...): adds labels to a test of this folder.
+function(mx_label_test test)
+  set_property(TEST ${test} APPEND PROPERTY LABELS ${ARGN})
+endfunction()
+
+# mx_objects_named(NAME OUT): the objects a test's name begins with ("duvane"
+# in duvane_block), or every object when it names none.
+function(mx_objects_named name out)
+  set(found)
+  foreach(target IN LISTS MX_OBJECT_TARGETS)
+    if(name MATCHES "^${target}(_|$)")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  if(NOT found)
+    set(found ${MX_OBJECT_TARGETS})
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# mx_label_folder_tests(): gives every plain test of this folder (add_test)
+# the folder's labels, and "emulated" in a build for another system.
+function(mx_label_folder_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  set(labels ${MX_TEST_LABELS})
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND labels emulated)
+  endif()
+  if(tests AND labels)
+    set_property(TEST ${tests} APPEND PROPERTY LABELS ${labels})
+  endif()
+endfunction()
+
+# mx_add_test(TARGET SOURCES ... [LIBRARIES ...] [MODULES ...] [LABELS ...]
+#             [DISCOVERY ...])
 # A GoogleTest executable; each test case runs as its own CTest test (its own
 # process). MODULES are external targets the test loads through the host.
-# DISCOVERY are more arguments of gtest_discover_tests (TEST_PREFIX, PROPERTIES).
+# LABELS are labels besides the folder's (MX_TEST_LABELS). DISCOVERY are more
+# arguments of gtest_discover_tests (TEST_PREFIX, PROPERTIES).
 # Without the host (macOS) a test is declared but never built.
 function(mx_add_test target)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;MODULES;DISCOVERY" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES;MODULES;LABELS;DISCOVERY" ${ARGN})
   if(NOT MX_HOST)
     add_executable(${target} EXCLUDE_FROM_ALL ${T_SOURCES})
     return()
@@ -96,5 +140,19 @@ function(mx_add_test target)
     add_dependencies(${target} ${T_MODULES})
   endif()
   # Under wine a test program takes a moment to start: discovery gets longer.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${T_DISCOVERY})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_LIST ${target}_TESTS ${T_DISCOVERY})
+  # The cases are known only when CTest runs the discovery; the script that
+  # labels them runs right after it (it reads the list the discovery sets).
+  set(labels ${MX_TEST_LABELS} ${T_LABELS})
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND labels emulated)
+  endif()
+  if(labels)
+    list(REMOVE_DUPLICATES labels)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    mx_write_if_changed(${script}
+      "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()

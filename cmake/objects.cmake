@@ -16,20 +16,12 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
 
 # The file's one reader is scripts/objects.sh (it checks every line); the
 # build takes its fields from it as they are.
+include(${CMAKE_CURRENT_LIST_DIR}/read_lines.cmake)
 function(mx_read_objects)
-  find_program(MX_BASH bash REQUIRED)
-  execute_process(COMMAND ${MX_BASH} ${MX_OBJECTS_READER} --fields
-                  OUTPUT_VARIABLE content ERROR_VARIABLE why RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "${why}")
-  endif()
-  string(REPLACE "\n" ";" lines "${content}")
+  mx_read_lines(lines ${MX_OBJECTS_READER} --fields)
   set(targets)
   set(classes)
   foreach(line IN LISTS lines)
-    if(line STREQUAL "")
-      continue()
-    endif()
     string(REPLACE " " ";" fields "${line}")
     list(GET fields 0 target)
     list(GET fields 1 class)
@@ -68,9 +60,12 @@ function(mx_objects_with format out)
 endfunction()
 
 # Each object's folder (its kernel library and tests), then its module.
+# A folder's tests carry its object's label (mx.cmake, test labels).
 macro(mx_add_objects)
   foreach(_target IN LISTS MX_OBJECT_TARGETS)
+    set(MX_TEST_LABELS ${_target})
     add_subdirectory(${MX_OBJECT_${_target}_FOLDER})
+    unset(MX_TEST_LABELS)
     mx_add_external(${_target} CLASS "${MX_OBJECT_${_target}_CLASS}"
                     ENTRY ${MX_OBJECT_${_target}_ENTRY}
                     SOURCES ${MX_OBJECT_${_target}_BINDING}

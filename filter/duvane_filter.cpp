@@ -139,7 +139,7 @@ template <class Sample> void duvane_run(duvane_filter* x, const duvane_io<Sample
           duvane_saturation_scale;
     const std::int32_t mode = x->mode.load(std::memory_order_relaxed);
 
-    if (x->clear_pending.exchange(false, std::memory_order_relaxed)) {
+    if (x->clear_pending.exchange(0, std::memory_order_relaxed) != 0) {
         r.b = r.l = r.s = 0.0;
     } else {
         r.b = x->band;
@@ -219,7 +219,7 @@ void duvane_filter_reset(duvane_filter* x) {
 }
 
 void duvane_filter_request_clear(duvane_filter* x) {
-    x->clear_pending.store(true, std::memory_order_relaxed);
+    x->clear_pending.store(1, std::memory_order_relaxed);
 }
 
 void duvane_filter_process(duvane_filter* x, const float* in, const float* freq_sig,

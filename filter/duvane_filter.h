@@ -43,13 +43,14 @@ struct duvane_filter {
     double smoothed = 0.0; // S, the input smoother
     double sr = 44100.0;
     double sr_recip = 1.0 / 44100.0;
-    // "clear" from the message thread: the next block starts from rest.
-    std::atomic<bool> clear_pending{false};
+    // "clear" from the message thread: the next block starts from rest (1:
+    // pending). An integer, not a bool: a one-byte atomic is not lock-free on
+    // every processor (RISC-V's GCC builds it from word operations).
+    std::atomic<std::int32_t> clear_pending{0};
 };
 
 static_assert(std::atomic<double>::is_always_lock_free);
 static_assert(std::atomic<std::int32_t>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Coefficients of one parameter sampling point.
 struct duvane_coefs {

@@ -211,10 +211,16 @@ struct Session {
 
 } // namespace
 
-void run_session(const std::uint8_t* data, std::size_t size) {
+bool is_object_class(const std::string& box_class) {
+    for (const char* known : mx_object_classes)
+        if (box_class == known) return true;
+    return false;
+}
+
+void run_session(const std::string& box_class, const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
     Session s;
-    s.box = in.pick(mx_object_classes);
+    s.box = box_class;
     s.vocabulary = &vocabulary_of(s.box);
     std::string box = s.box;
     for (int i = 0, argc = in.u8() % 4; i < argc; ++i)

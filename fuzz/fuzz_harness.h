@@ -4,14 +4,23 @@
 // rebuilds at odd rates and sizes, and vectors of extreme input. After every
 // vector and message it checks the bounds each object promises, and aborts
 // with a description when one is broken.
+//
+// The object is chosen by its class, not by the bytes: each object's kept
+// inputs (fuzz/corpus/TARGET, fuzz/regressions/TARGET) keep their meaning
+// when objects are added.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace mx::fuzz {
 
-// Runs one session; returns normally when every bound held.
-void run_session(const std::uint8_t* data, std::size_t size);
+// Whether the class is one of the project's objects (objects.txt).
+bool is_object_class(const std::string& box_class);
+
+// Runs one session with an object of the class; returns normally when every
+// bound held.
+void run_session(const std::string& box_class, const std::uint8_t* data, std::size_t size);
 
 } // namespace mx::fuzz

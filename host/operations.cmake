@@ -5,22 +5,14 @@
 set(MX_HOST_HEADER ${CMAKE_CURRENT_LIST_DIR}/include/max_api.h)
 set(MX_LIST_OPERATIONS ${CMAKE_CURRENT_LIST_DIR}/list_operations.sh)
 
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/read_lines.cmake)
 function(mx_host_operations prefix)
-  find_program(MX_BASH bash REQUIRED)
-  execute_process(COMMAND ${MX_BASH} ${MX_LIST_OPERATIONS} ${MX_HOST_HEADER}
-                  OUTPUT_VARIABLE lines ERROR_VARIABLE why RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "the host operations could not be read: ${why}")
-  endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MX_HOST_HEADER}
-                                                                 ${MX_LIST_OPERATIONS})
-  string(REPLACE "\n" ";" lines "${lines}")
+  mx_read_lines(lines ${MX_LIST_OPERATIONS} ${MX_HOST_HEADER})
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${MX_HOST_HEADER})
   set(object)
   set(audio)
   foreach(line IN LISTS lines)
-    if(line STREQUAL "")
-      continue()
-    endif()
     string(REPLACE " " ";" fields "${line}")
     list(GET fields 0 library)
     list(GET fields 1 name)

@@ -21,6 +21,7 @@
 #   README's command line does.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+llvm=$(cat "$root/platform/llvm-version")
 dist=$(cd "${1:-$root/dist}" && pwd)
 work=$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/mx-dist.XXXXXX")")
 trap 'rm -rf "$work"' EXIT
@@ -139,7 +140,7 @@ cat "$work/sources"
 # The README's one word on the bundles' processors: "x86-64 code only" while
 # no bundle holds another, and arm64 named once one does.
 archs=$(for bundle in "$formats"/macos/externals/*.mxo; do
-          llvm-lipo-14 -archs "$bundle/Contents/MacOS/$(basename "$bundle" .mxo)"
+          llvm-lipo-$llvm -archs "$bundle/Contents/MacOS/$(basename "$bundle" .mxo)"
         done | tr ' ' '\n' | grep . | sort -u | paste -sd' ')
 if [ "$archs" = x86_64 ]; then
   grep -q "x86-64 code only" "$formats/README.md" ||

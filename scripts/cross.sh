@@ -13,9 +13,13 @@
 #                                     files, from the modules and from the bundles, with
 #                                     the x86-64 build's: tests/cross/same_output.sh)
 # Installs what is missing from Debian's packages first (needs root or sudo then).
+# Each tree is configured through its preset (CMakePresets.json: windows,
+# macos-x86_64, macos-arm64, linux-arm64), which sets every option; BUILD_DIR
+# moves the tree. Arguments after the target (and "test") go to cmake.
 # MX_TARGETS="duvane ..." builds those targets alone (default: all).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+llvm=$(cat "$root/platform/llvm-version")
 target=${1:-}
 shift || true
 run_tests=0
@@ -36,8 +40,7 @@ case "$target" in
     build=${BUILD_DIR:-$root/build-windows}
     install_missing cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
                     libgtest-dev wine64
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
-          -DCMAKE_TOOLCHAIN_FILE="$root/platform/windows/toolchain.cmake" "$@" >/dev/null
+    (cd "$root" && cmake --preset windows -B "$build" "$@" >/dev/null)
     cmake --build "$build" -j "$(nproc)" "${targets[@]}"
     if [ $run_tests = 1 ]; then
       # One wine server for the whole run (wine-server.sh says why).
@@ -51,14 +54,12 @@ case "$target" in
     ;;
   macos)
     build=${BUILD_DIR:-$root/build-macos}
-    install_missing cmake ninja-build clang lld llvm libc++-14-dev
+    install_missing cmake ninja-build clang lld llvm libc++-$llvm-dev
     # An inherited library path would leak Linux libraries into the link.
     unset LIBRARY_PATH
     # One build per architecture, then universal bundles from their slices.
     for arch in x86_64 arm64; do
-      cmake -S "$root" -B "$build/slice-$arch" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
-            -DCMAKE_TOOLCHAIN_FILE="$root/platform/macos/toolchain.cmake" -DMX_MACOS_ARCH=$arch \
-            "$@" >/dev/null
+      (cd "$root" && cmake --preset "macos-$arch" -B "$build/slice-$arch" "$@" >/dev/null)
       cmake --build "$build/slice-$arch" -j "$(nproc)" "${targets[@]}"
     done
     "$root/platform/macos/join_slices.sh" "$build/externals" \
@@ -68,18 +69,10 @@ case "$target" in
     build=${BUILD_DIR:-$root/build-arm64}
     install_missing cmake ninja-build pkg-config g++-aarch64-linux-gnu qemu-user libgtest-dev
     # The target's libraries through Debian's multiarch.
-    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-      sudo=""
-      [ "$(id -u)" -ne 0 ] && sudo="sudo"
-      echo "cross: adding the arm64 architecture to dpkg" >&2
-      $sudo dpkg --add-architecture arm64
-    fi
     install_missing libsndfile1-dev:arm64 libexpat1-dev:arm64
     # The universal macOS bundles whose arm64 slices the tests load.
     macos=${MACOS_BUILD_DIR:-$root/build-macos}
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-Release} \
-          -DCMAKE_TOOLCHAIN_FILE="$root/platform/linux/aarch64.cmake" -DMX_BENCHMARKS=OFF \
-          -DMX_MACOS_BUILD_DIR="$macos" "$@" >/dev/null
+    (cd "$root" && cmake --preset linux-arm64 -B "$build" -DMX_MACOS_BUILD_DIR="$macos" "$@" >/dev/null)
     if [ $run_tests = 1 ]; then
       # The whole suite under emulation (the runner's tests start it through
       # its emulator; the bundles' tests load their arm64 slices), then every

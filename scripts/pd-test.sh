@@ -28,26 +28,33 @@
 # format, processor, exports, imports from Pd).
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
-#   scripts/pd-test.sh [all | PLATFORM...]   (default: all)
-# MX_PD_SKIP=REGEX leaves out the foreign Pd tests whose names (pd_PLATFORM_NAME,
-# see ctest -N) match it; .ci/run picks its subset so.
+#   scripts/pd-test.sh [all | PLATFORM...]   (default: all; platforms.txt
+#                                             names them, its emulator field
+#                                             says how each runs)
+# This machine's build is configured through its preset with these Pds
+# (scripts/pd.sh): the next configure by another script (scripts/build.sh)
+# drops them again.
+# The tests of a platform's Pd carry the label pd-PLATFORM (ctest -L).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+platform_field() { "$root/scripts/platforms.sh" --get "$1" "$2"; }
 platforms=("$@")
 [ ${#platforms[@]} -eq 0 ] && platforms=(all)
-[ "${platforms[*]}" = all ] && platforms=(linux-arm64 linux-arm windows macos)
-"$root/scripts/pd.sh" "${platforms[@]}"
+[ "${platforms[*]}" = all ] && mapfile -t platforms < <("$root/scripts/platforms.sh" --released)
 "$root/scripts/deps.sh" qemu-user
 
-foreign=() runners=() wine_prefix=""
-status=0
+# Each platform's Pd first: the library's build names them.
+foreign=() runners=() wine_prefix="" arm64_platform=""
 for platform in "${platforms[@]}"; do
-  modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
-  case $platform in
-    linux-arm64) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" arm64 "$build/pd-foreign/arm64")") ;;
-    linux-arm) foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" armhf "$build/pd-foreign/armhf")") ;;
-    windows)
+  # A platform only built before release has its files checked, no Pd run.
+  [[ $(platform_field "$platform" tried) == run* ]] || continue
+  case $(platform_field "$platform" emulator) in
+    qemu-user)
+      debian=$(platform_field "$platform" debian)
+      foreign+=("$platform=$("$root/host/pd/tests/foreign_pd.sh" "$platform" "$build/pd-foreign/$debian")")
+      if [ "$(platform_field "$platform" cpu)" = arm64 ]; then arm64_platform=$platform; fi ;;
+    wine)
       # Pd for Windows under wine, and the Windows runner (build-windows, as
       # scripts/cross.sh windows builds it) for tivok~'s scenarios: it draws
       # its noise from the Microsoft C library's rand(), as the modules do.
@@ -59,40 +66,48 @@ for platform in "${platforms[@]}"; do
       runners+=("$platform=$windows_pd/mxhost")
       wine_prefix=$windows_pd/wineprefix ;;
     # The macOS modules: this machine's Pd with mxmacho, their x86-64 slices.
-    macos) foreign+=("$platform=$build/pd-loader/pd-mxmacho") ;;
+    mxmacho) foreign+=("$platform=$build/pd-loader/pd-mxmacho") ;;
+    *) echo "pd-test: no Pd here runs the $platform modules" >&2; exit 2 ;;
   esac
-  echo "pd-test: $platform modules in $modules" >&2
-  bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
-    "$modules"/* || status=1
 done
-[ ${#foreign[@]} -eq 0 ] && exit $status
 # The macOS modules' arm64 slices: Debian's arm64 Pd (above) with the arm64
 # mxmacho, which the arm64 build of the Pd objects makes.
 macos_arm64=
-if [[ " ${platforms[*]} " == *" macos "* && " ${platforms[*]} " == *" linux-arm64 "* ]]; then
+if [[ " ${platforms[*]} " == *" macos "* && -n "$arm64_platform" ]]; then
   macos_arm64=$build/pd-foreign/pd-mxmacho-arm64
+  mkdir -p "$build/pd-foreign"
   cat > "$macos_arm64" <<PD
 #!/bin/sh
 # Debian's arm64 Pd with mxmacho (written by scripts/pd-test.sh).
-exec $build/pd-foreign/arm64/pd -lib ${PD_CROSS_DIR:-$root}/build-pd-linux-arm64/pd-loader/mxmacho "\$@"
+exec $build/pd-foreign/$(platform_field "$arm64_platform" debian)/pd -lib ${PD_CROSS_DIR:-$root}/build-pd-$arm64_platform/pd-loader/mxmacho "\$@"
 PD
   chmod +x "$macos_arm64"
 fi
 
-# The foreign Pds join this machine's build as more Pd runs of its tests.
-cmake -S "$root" -B "$build" "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
-      "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" \
-      "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" >/dev/null
+# Every platform's modules, and the library with them; the foreign Pds join
+# this machine's build as more Pd runs of its tests.
+"$root/scripts/pd.sh" "${platforms[@]}" -- \
+  "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
+  "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" \
+  "-DMX_PD_MACOS_ARM64_PD=$macos_arm64"
+status=0
+for platform in "${platforms[@]}"; do
+  modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
+  echo "pd-test: $platform modules in $modules" >&2
+  bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
+    "$modules"/* || status=1
+done
 cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
 [[ " ${foreign[*]} " == *" macos="* ]] && cmake --build "$build" --target mx_pd_library_macos
+# The Pd tests of these runs (labelled pd-PLATFORM), not the native ones again.
+[ ${#foreign[@]} -eq 0 ] && exit $status
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
 [ -n "$macos_arm64" ] && names+=(macos-arm64)
-regex="^pd_($(IFS='|'; echo "${names[*]}"))_"
+labels="^pd-($(IFS='|'; echo "${names[*]}"))\$"
 echo "pd-test: the Pd tests in the Pds for ${names[*]}" >&2
 # Pd for Windows runs on one wine server for the whole run.
 [ -n "$wine_prefix" ] && "$root/platform/windows/wine-server.sh" start "$wine_prefix"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -R "$regex" \
-      ${MX_PD_SKIP:+-E "$MX_PD_SKIP"} || status=1
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L "$labels" || status=1
 [ -n "$wine_prefix" ] && "$root/platform/windows/wine-server.sh" stop "$wine_prefix"
 exit $status

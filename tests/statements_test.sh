@@ -10,9 +10,12 @@
 # in braces is taken from the page, not from the table, and handed to the
 # check: a page that states a wrong value, or no longer says the sentence,
 # fails.
-#   statements_test.sh ROOT MXHOST PD|- PD_MODULE_DIR|-
+#   statements_test.sh ROOT MXHOST PD|- PD_MODULE_DIR|- [OBJECT]
+# With OBJECT (a target: duvane, moirels, ...), only the rows of that object's
+# pages (docs/reference/OBJECT.md and its help patch), so that each object's
+# sentences are that object's test.
 set -u
-root=$(realpath "$1") mxhost=$(realpath "$2") pd=$3 pd_modules=$4
+root=$(realpath "$1") mxhost=$(realpath "$2") pd=$3 pd_modules=$4 object=${5:-}
 [ "$pd_modules" = - ] || pd_modules=$(realpath "$pd_modules")
 work=$(mktemp -d "${TMPDIR:-/tmp}/mx-statements.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -714,11 +717,23 @@ run 4096" || return 1
 }
 
 # ---- the run ----
+# page_object PAGE: the object a page is about (docs/reference/duvane.md and
+# help/duvane~-help.pd: duvane).
+page_object() {
+  local name=${1##*/}
+  name=${name%.md}
+  name=${name%-help.pd}
+  echo "${name%\~}"
+}
+
 status=0
 n=0
+checked=0
 for row in "${rows[@]}"; do
   n=$((n + 1))
   IFS='|' read -r page rest <<<"$row"
+  [ -z "$object" ] || [ "$(page_object "$page")" = "$object" ] || continue
+  checked=$((checked + 1))
   check=${row##*|}
   sentence=${rest%|*}
   case_dir=$work/$n
@@ -737,4 +752,8 @@ for row in "${rows[@]}"; do
     status=1
   fi
 done
+if [ "$checked" -eq 0 ]; then
+  echo "FAIL no statement of ${object:-any object} is measured"
+  status=1
+fi
 exit $status

@@ -392,7 +392,7 @@ TEST(DuvaneKernel, ClearRequestIsHonouredByTheNextBlock) {
     EXPECT_EQ(st.band, band_before); // the audio thread owns the state until its next block
     const auto in = impulse<double>(64);
     EXPECT_EQ(run(st, in, 64), run(fresh, in, 64));
-    EXPECT_FALSE(st.clear_pending.load());
+    EXPECT_EQ(st.clear_pending.load(), 0);
 }
 
 TEST(DuvaneKernel, ClearRequestKeepsParameters) {

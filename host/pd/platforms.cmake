@@ -1,58 +1,70 @@
-# The platforms the Pd library is built for. Each has the file extension that
-# Pd (0.51 and later) tries first for a module of its system and processor,
-# so that every platform's modules share one library folder and each Pd picks
-# its own; and the tags deken reads from an archive's name (the last number
-# is Pd's float size: 32 bits).
-#   platform     extension  deken tags
-set(MX_PD_PLATFORMS linux-amd64 linux-arm64 linux-arm macos windows)
-set(MX_PD_EXTENSION_linux-amd64 .l_amd64)
-set(MX_PD_TAGS_linux-amd64 Linux-amd64-32)
-set(MX_PD_EXTENSION_linux-arm64 .l_arm64)
-set(MX_PD_TAGS_linux-arm64 Linux-arm64-32)
-set(MX_PD_EXTENSION_linux-arm .l_arm)
-set(MX_PD_TAGS_linux-arm Linux-armv7-32)
-# One universal file holds both processors' code.
-set(MX_PD_EXTENSION_macos .d_fat)
-set(MX_PD_TAGS_macos Darwin-amd64-32 Darwin-arm64-32)
-set(MX_PD_EXTENSION_windows .m_amd64)
-set(MX_PD_TAGS_windows Windows-amd64-32)
-# The folder, under the user's home, where each platform's Pd looks for the
-# user's externals first (Windows: %AppData%\Pd), as deken installs there.
-set(MX_PD_USER_EXTRA_linux-amd64 .local/lib/pd/extra)
-set(MX_PD_USER_EXTRA_linux-arm64 .local/lib/pd/extra)
-set(MX_PD_USER_EXTRA_linux-arm .local/lib/pd/extra)
-set(MX_PD_USER_EXTRA_macos Library/Pd)
-set(MX_PD_USER_EXTRA_windows AppData/Roaming/Pd)
-# The users' names of the platforms, and how far this project tries each
-# platform's modules before release (the library's README shows both).
-set(MX_PD_USERS_linux-amd64 "Linux, 64-bit PC (x86-64)")
-set(MX_PD_TRIED_linux-amd64 "run: every Pd test, in Debian's Pd 0.53.1")
-set(MX_PD_USERS_linux-arm64 "Linux, 64-bit ARM (Raspberry Pi OS 64-bit)")
-set(MX_PD_TRIED_linux-arm64 "run: every Pd test, in Debian's Pd 0.53.1 for arm64 (emulated)")
-set(MX_PD_USERS_linux-arm "Linux, 32-bit ARM, hard float (Raspberry Pi OS 32-bit)")
-set(MX_PD_TRIED_linux-arm "run: every Pd test, in Debian's Pd 0.53.1 for armhf (emulated)")
-set(MX_PD_USERS_macos "macOS 10.13+ on Intel, 11+ on Apple silicon (one universal file)")
-set(MX_PD_TRIED_macos
-    "run in Linux's Pd 0.53.1 through mxmacho: every Pd test, the x86-64 code in Debian's Pd, the arm64 code in Debian's Pd for arm64 (emulated)")
-set(MX_PD_USERS_windows "Windows, 64-bit (x86-64)")
-set(MX_PD_TRIED_windows "run: every Pd test, in Pd 0.53.1 for Windows (built from Debian's source) under wine")
+# The platforms the Pd library is built for, as scripts/platforms.sh reads
+# platforms.txt (the one table of them):
+#   MX_PD_PLATFORMS              every platform's name, in the table's order
+#   MX_PD_EXTENSION_<platform>   the file extension Pd (0.51 and later) tries
+#                                first for a module of its system and
+#                                processor, so that every platform's modules
+#                                share one library folder and each Pd picks
+#                                its own
+#   MX_PD_TAGS_<platform>        deken's tags for an archive's name (a list)
+#   MX_PD_USER_EXTRA_<platform>  the folder, under the user's home, where its
+#                                Pd looks for the user's externals first
+#   MX_PD_USERS_<platform>       its name for users
+#   MX_PD_TRIED_<platform>       how far this project tries its modules
+#   MX_PD_SYSTEM_<platform>, MX_PD_CPU_<platform>   linux|darwin|windows, and
+#                                Pd's name of the processor (fat: two)
+set(MX_PLATFORMS_FILE ${PROJECT_SOURCE_DIR}/platforms.txt)
+set(MX_PLATFORMS_READER ${PROJECT_SOURCE_DIR}/scripts/platforms.sh)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${MX_PLATFORMS_FILE} ${MX_PLATFORMS_READER})
+include(${PROJECT_SOURCE_DIR}/cmake/read_lines.cmake)
+# One line a platform; fields separated by "|" (scripts/platforms.sh --fields).
+mx_read_lines(_mx_lines ${MX_PLATFORMS_READER} --fields)
+set(MX_PD_PLATFORMS)
+foreach(_mx_line IN LISTS _mx_lines)
+  string(REPLACE "|" ";" _mx_fields "${_mx_line}")
+  list(GET _mx_fields 0 _mx_name)
+  list(GET _mx_fields 7 MX_PD_USERS_${_mx_name})
+  list(GET _mx_fields 8 MX_PD_TRIED_${_mx_name})
+  list(GET _mx_fields 9 MX_PD_SYSTEM_${_mx_name})
+  list(GET _mx_fields 10 MX_PD_CPU_${_mx_name})
+  list(GET _mx_fields 11 MX_PD_EXTENSION_${_mx_name})
+  list(GET _mx_fields 12 _mx_tags)
+  string(REPLACE " " ";" MX_PD_TAGS_${_mx_name} "${_mx_tags}")
+  list(GET _mx_fields 13 MX_PD_USER_EXTRA_${_mx_name})
+  list(APPEND MX_PD_PLATFORMS ${_mx_name})
+endforeach()
 
-# mx_pd_this_platform(OUT): the platform this build makes modules for.
+# mx_pd_this_platform(OUT): the platform this build makes modules for: the
+# table's line of this build's system and processor.
 function(mx_pd_this_platform out)
   set(cpu ${CMAKE_SYSTEM_PROCESSOR})
   if(APPLE)
-    set(platform macos)
-  elseif(WIN32 AND cpu MATCHES "^(x86_64|AMD64|amd64)$")
-    set(platform windows)
-  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND cpu MATCHES "^(x86_64|amd64)$")
-    set(platform linux-amd64)
-  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND cpu MATCHES "^(aarch64|arm64)$")
-    set(platform linux-arm64)
-  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND cpu MATCHES "^arm")
-    set(platform linux-arm)
-  else()
-    message(FATAL_ERROR "The Pd library has no build for ${CMAKE_SYSTEM_NAME} on ${cpu} "
-                        "(it is built for: ${MX_PD_PLATFORMS})")
+    set(system darwin)
+  elseif(WIN32)
+    set(system windows)
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(system linux)
   endif()
-  set(${out} ${platform} PARENT_SCOPE)
+  if(APPLE)
+    set(pd_cpu fat) # one universal file of both processors' builds
+  elseif(cpu MATCHES "^(x86_64|amd64|AMD64)$")
+    set(pd_cpu amd64)
+  elseif(cpu MATCHES "^(aarch64|arm64)$")
+    set(pd_cpu arm64)
+  elseif(cpu MATCHES "^arm")
+    set(pd_cpu arm)
+  elseif(cpu MATCHES "^i[3-6]86$")
+    set(pd_cpu i386)
+  else()
+    set(pd_cpu ${cpu})
+  endif()
+  foreach(platform IN LISTS MX_PD_PLATFORMS)
+    if(MX_PD_SYSTEM_${platform} STREQUAL "${system}" AND MX_PD_CPU_${platform} STREQUAL pd_cpu)
+      set(${out} ${platform} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "The Pd library has no build for ${CMAKE_SYSTEM_NAME} on ${cpu} "
+                      "(platforms.txt lists: ${MX_PD_PLATFORMS})")
 endfunction()

@@ -8,12 +8,13 @@ set -euo pipefail
 program=$1
 # e_machine, two bytes at offset 18 (little-endian).
 machine=$(od -An -tu2 -j18 -N2 "$program" | tr -d ' ')
-case "$machine" in
-  183) qemu=qemu-aarch64 triplet=aarch64-linux-gnu ;;
-  40) qemu=qemu-arm triplet=arm-linux-gnueabihf ;;
-  62) exec "$@" ;;
-  *) echo "qemu-run.sh: $program: no emulator for ELF machine $machine" >&2; exit 126 ;;
-esac
+[ "$machine" = 62 ] && exec "$@" # x86-64: this machine's own
+# The platform table's line for that processor names its emulator.
+platforms=$(cd "$(dirname "$0")/../../scripts" && pwd)/platforms.sh
+platform=$("$platforms" --for-elf "$machine" 2>/dev/null) &&
+  qemu=$("$platforms" --get "$platform" qemu) && [ "$qemu" != - ] ||
+  { echo "qemu-run.sh: $program: no emulator for ELF machine $machine (platforms.txt)" >&2; exit 126; }
+triplet=$("$platforms" --get "$platform" triplet)
 if ! command -v "$qemu" >/dev/null; then
   echo "qemu-run.sh: $qemu is not installed (apt-get install qemu-user)" >&2
   exit 127

@@ -17,11 +17,12 @@
 #   no path of the build machine is left in the binary.
 # usage: check_bundles.sh HOST_HEADER BUNDLE.mxo...
 set -u
+llvm=$(cat "$(dirname "$0")/../llvm-version")
 header=$1
 shift
-objdump=$(command -v llvm-objdump-14 || command -v llvm-objdump)
-nm=$(command -v llvm-nm-14 || command -v llvm-nm)
-lipo=$(command -v llvm-lipo-14 || command -v llvm-lipo)
+objdump=$(command -v llvm-objdump-$llvm || command -v llvm-objdump)
+nm=$(command -v llvm-nm-$llvm || command -v llvm-nm)
+lipo=$(command -v llvm-lipo-$llvm || command -v llvm-lipo)
 
 # The operations, as the host header lists them (host/list_operations.sh),
 # with Mach-O's leading underscore.

@@ -5,9 +5,10 @@
 # missing from any folder is an error: a universal file lacks no slice.
 # usage: join_slices.sh OUT SLICE_FOLDER...
 set -euo pipefail
+llvm=$(cat "$(dirname "$0")/../llvm-version")
 out=$1
 shift
-lipo=$(command -v llvm-lipo-14 || command -v llvm-lipo)
+lipo=$(command -v llvm-lipo-$llvm || command -v llvm-lipo)
 mkdir -p "$out"
 shopt -s nullglob
 for bundle in "$1"/*.mxo; do

@@ -20,23 +20,24 @@ else()
 endif()
 set(CMAKE_OSX_ARCHITECTURES ${MX_MACOS_ARCH})
 set(CMAKE_OSX_SYSROOT "" CACHE PATH "" FORCE)
-set(CMAKE_CXX_COMPILER clang++-14)
+include(${CMAKE_CURRENT_LIST_DIR}/../llvm.cmake)
+set(CMAKE_CXX_COMPILER clang++-${MX_LLVM_VERSION})
 set(CMAKE_CXX_COMPILER_TARGET ${MX_MACOS_ARCH}-apple-macos${CMAKE_OSX_DEPLOYMENT_TARGET})
 # Compiler checks compile only: there is nothing to link a test program with.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-set(CMAKE_AR /usr/bin/llvm-ar-14)
-set(CMAKE_RANLIB /usr/bin/llvm-ranlib-14)
+set(CMAKE_AR /usr/bin/llvm-ar-${MX_LLVM_VERSION})
+set(CMAKE_RANLIB /usr/bin/llvm-ranlib-${MX_LLVM_VERSION})
 set(CMAKE_INSTALL_NAME_TOOL /bin/true)
 
 set(MX_MACOS_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(MX_LIBCXX_INCLUDE /usr/lib/llvm-14/include/c++/v1)
+set(MX_LIBCXX_INCLUDE /usr/lib/llvm-${MX_LLVM_VERSION}/include/c++/v1)
 # libc++'s headers first, then this folder's Darwin C headers; clang's own
 # headers (stddef.h, cpuid.h, immintrin.h...) stay.
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc++ -nostdlibinc -isystem ${MX_LIBCXX_INCLUDE} -isystem ${MX_MACOS_DIR}/include")
 # lld as the linker; the stubs stand in for the system library; no C++
 # runtime library is linked.
-set(_mx_link "--ld-path=/usr/bin/ld64.lld-14 -mlinker-version=609 -nostdlib++ -Wno-unused-command-line-argument -L${MX_MACOS_DIR}/stubs -F${MX_MACOS_DIR}/stubs")
+set(_mx_link "--ld-path=/usr/bin/ld64.lld-${MX_LLVM_VERSION} -mlinker-version=609 -nostdlib++ -Wno-unused-command-line-argument -L${MX_MACOS_DIR}/stubs -F${MX_MACOS_DIR}/stubs")
 if(MX_MACOS_ARCH STREQUAL "arm64")
   # macOS runs no unsigned arm64 code: the linker signs it ad hoc (no
   # identity; enough to run, not to pass Gatekeeper for a download).

@@ -36,12 +36,12 @@ done
 # every module in the archive is of a tagged platform.
 tags=$(basename "$archive" .dek | grep -o '([^()]*)' | tr -d '()')
 [ -n "$tags" ] || { echo "FAIL: $(basename "$archive") names no platform"; exit 1; }
+# Each tag's extension, from the platform table.
+platforms=$(bash "$here/../../../scripts/platforms.sh" --fields) || exit 1
 extensions=$(for tag in $tags; do
-  case $tag in
-    Linux-amd64-32) echo l_amd64 ;; Linux-arm64-32) echo l_arm64 ;; Linux-armv7-32) echo l_arm ;;
-    Darwin-amd64-32 | Darwin-arm64-32) echo d_fat ;; Windows-amd64-32) echo m_amd64 ;;
-    *) echo "unknown-tag-$tag" ;;
-  esac
+  awk -F'|' -v tag="$tag" '
+    { n = split($13, t, " "); for (i = 1; i <= n; i++) if (t[i] == tag) { sub(/^\./, "", $12); print $12; found = 1 } }
+    END { if (!found) print "unknown-tag-" tag }' <<<"$platforms"
 done | sort -u)
 for ext in $extensions; do
   for class in "${classes[@]}"; do

@@ -16,6 +16,7 @@
 set -u
 pd=$1 modules=$2 cases=$3 other=$4
 root=$(cd "$cases/../../.." && pwd)
+llvm=$(cat "$root/platform/llvm-version")
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lib" || exit 1
@@ -23,8 +24,8 @@ link() { # NAME ARCH OUTPUT [clang arguments]...
   local name=$1 arch=$2 output=$3
   shift 3
   (unset LIBRARY_PATH
-   clang++-14 --target="$arch-apple-macos11" -O1 -fno-exceptions -nostdinc++ -nostdlibinc \
-     -fuse-ld=lld --ld-path=/usr/bin/ld64.lld-14 -mlinker-version=609 -nostdlib++ \
+   clang++-$llvm --target="$arch-apple-macos11" -O1 -fno-exceptions -nostdinc++ -nostdlibinc \
+     -fuse-ld=lld --ld-path=/usr/bin/ld64.lld-$llvm -mlinker-version=609 -nostdlib++ \
      -Wno-unused-command-line-argument -L"$root/platform/macos/stubs" -bundle \
      -Wl,-flat_namespace,-exported_symbol,_${name}_setup "$@" "$cases/mxmacho/$name.cpp" \
      -o "$output")
@@ -34,7 +35,7 @@ universal() { # NAME [clang arguments]...: lib/NAME.d_fat, both slices
   shift
   link "$name" x86_64 "$work/$name-x86_64" "$@" &&
     link "$name" arm64 "$work/$name-arm64" -nostdlib -Wl,-U,dyld_stub_binder "$@" &&
-    llvm-lipo-14 -create "$work/$name-x86_64" "$work/$name-arm64" -output "$work/lib/$name.d_fat" ||
+    llvm-lipo-$llvm -create "$work/$name-x86_64" "$work/$name-arm64" -output "$work/lib/$name.d_fat" ||
     { echo "FAIL: cannot build the fixture $name"; exit 1; }
 }
 universal imports_outside -Wl,-U,_getenv,-U,_post,-U,_sys_register_loader
@@ -42,8 +43,8 @@ universal calls_startpost -Wl,-U,_startpost,-U,_endpost
 # moirels through a symbolic link, as users link modules.
 ln -s "$(cd "$modules" && pwd)/moirels.d_fat" "$work/lib/moirels.d_fat" || exit 1
 head -c 3000 "$modules/moirels.d_fat" > "$work/lib/damaged.d_fat"
-llvm-lipo-14 "$modules/moirels.d_fat" -thin "$other" -output "$work/thin" &&
-  llvm-lipo-14 -create "$work/thin" -output "$work/lib/noslice.d_fat" || exit 1
+llvm-lipo-$llvm "$modules/moirels.d_fat" -thin "$other" -output "$work/thin" &&
+  llvm-lipo-$llvm -create "$work/thin" -output "$work/lib/noslice.d_fat" || exit 1
 cp "$cases/mxmacho/refusals.pd" "$work/" || exit 1
 
 log=$(cd "$work" && timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch \

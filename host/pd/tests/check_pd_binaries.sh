@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# The Pd modules built for another platform, checked as files (the Linux
-# ones also run in Debian's Pd for their processor; the Windows and macOS
-# ones cannot run here):
-#   linux-arm64  ELF 64-bit AArch64 shared object
-#   linux-arm    ELF 32-bit ARM shared object, hard-float ABI
+# The Pd modules built for another platform, checked as files, by the
+# platform's system and processor (platforms.txt):
+#   linux        an ELF shared object of the processor (AArch64, 32-bit ARM
+#                of the hard-float ABI, x86-64, RISC-V)
 #   windows      PE32+ x86-64 DLL; imports from pd.dll only names of
 #                PD_FUNCTIONS, nothing else but KERNEL32 and the C runtime
 #                (the compiler's runtime is linked in)
-#   macos        universal file of an x86-64 and an arm64 slice (signed ad
+#   darwin       universal file of an x86-64 and an arm64 slice (signed ad
 #                hoc), each a flat-namespace bundle whose undefined symbols
 #                are Pd's names of PD_FUNCTIONS and the system's C and C++
 #                libraries' (platform/macos/stubs)
-# and each exports its Pd set-up function alone (the class with "~" as
-# "_tilde", then "_setup").
+# and each exports its Pd set-up function alone (objects.txt's reader names
+# it).
 # usage: check_pd_binaries.sh PLATFORM PD_FUNCTIONS MODULE...
 set -u
 platform=$1 list=$2
 shift 2
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+system=$("$root/scripts/platforms.sh" --get "$platform" system) || exit 2
+cpu=$("$root/scripts/platforms.sh" --get "$platform" cpu) || exit 2
+llvm=$(cat "$root/platform/llvm-version")
+# Each class's set-up function: field 6 of the object list's reader.
+setups=$("$root/scripts/objects.sh" --fields | awk '{ print $2, $6 }') || exit 2
 pd_names=$(grep -E '^[A-Za-z_]' "$list" | awk '{ print $1 }' | sort -u)
 # The names the macOS text stubs give the system's libraries.
 stubs=$(cd "$(dirname "$0")/../../../platform/macos/stubs" && pwd)
@@ -27,16 +32,19 @@ fail() { echo "FAIL $(basename "$module"): $*"; status=1; bad=1; }
 for module in "$@"; do
   bad=0
   name=$(basename "$module")
-  setup="${name%.*}"
-  setup="${setup//\~/_tilde}_setup"
-  case $platform in
-    linux-arm64 | linux-arm)
-      if [ "$platform" = linux-arm64 ]; then want="ELF64 AArch64"; else want="ELF32 ARM"; fi
+  setup=$(awk -v class="${name%.*}" '$1 == class { print $2 }' <<<"$setups")
+  [ -n "$setup" ] || { fail "is no object of objects.txt"; continue; }
+  case $system in
+    linux)
+      case $cpu in
+        arm64) want="ELF64 AArch64" ;; arm) want="ELF32 ARM" ;; amd64) want="ELF64 Advanced Micro Devices X86-64" ;;
+        riscv64) want="ELF64 RISC-V" ;; *) want="ELF of $cpu" ;;
+      esac
       got=$(readelf -h "$module" | awk -F: '/Class:/ { c = $2 } /Machine:/ { m = $2 }
                                           END { gsub(/ /, "", c); sub(/^ +/, "", m); print c, m }')
       [ "$got" = "$want" ] || fail "is $got, not $want"
       readelf -h "$module" | grep -q "Type: *DYN" || fail "is no shared object"
-      if [ "$platform" = linux-arm ]; then
+      if [ "$cpu" = arm ]; then
         readelf -h "$module" | grep -q "hard-float ABI" || fail "is not of the hard-float ABI"
       fi
       exports=$(readelf --dyn-syms -W "$module" |
@@ -66,12 +74,12 @@ for module in "$@"; do
       done
       what="PE32+ x86-64 DLL, imports from $(echo $dlls)"
       ;;
-    macos)
-      archs=$(echo $(llvm-lipo-14 -archs "$module" 2>&1))
+    darwin)
+      archs=$(echo $(llvm-lipo-$llvm -archs "$module" 2>&1))
       [ "$archs" = "x86_64 arm64" ] || fail "slices \"$archs\", not x86_64 arm64"
       exports=
       for arch in x86_64 arm64; do
-        headers=$(llvm-objdump-14 --macho --private-headers --arch="$arch" "$module")
+        headers=$(llvm-objdump-$llvm --macho --private-headers --arch="$arch" "$module")
         grep -qE "^ *MH_MAGIC_64 +[A-Z0-9_]+ +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE" <<<"$headers" \
           || fail "$arch: no 64-bit bundle"
         grep -q "TWOLEVEL" <<<"$headers" && fail "$arch: two-level namespace (Pd's names are flat)"
@@ -79,7 +87,7 @@ for module in "$@"; do
         if [ "$arch" = arm64 ] && ! grep -q "cmd LC_CODE_SIGNATURE" <<<"$headers"; then
           fail "arm64: not signed"
         fi
-        slice_exports=$(llvm-nm-14 --arch="$arch" -g --defined-only "$module" | awk '{ print $NF }' |
+        slice_exports=$(llvm-nm-$llvm --arch="$arch" -g --defined-only "$module" | awk '{ print $NF }' |
                         sed 's/^_//' | sort -u)
         [ -n "$exports" ] && [ "$slice_exports" != "$exports" ] && fail "the slices export differently"
         exports=$slice_exports
@@ -90,14 +98,14 @@ for module in "$@"; do
           case $lib in /usr/lib/libSystem.B.dylib | /usr/lib/libc++.1.dylib) ;;
             *) fail "$arch: loads $lib" ;; esac
         done
-        for sym in $(llvm-nm-14 --arch="$arch" -u "$module" | awk '{ print $NF }'); do
+        for sym in $(llvm-nm-$llvm --arch="$arch" -u "$module" | awk '{ print $NF }'); do
           grep -qx "${sym#_}" <<<"$pd_names" || grep -qx "$sym" <<<"$system_names" \
             || fail "$arch: $sym is undefined and neither Pd's nor the system's"
         done
       done
       what="universal bundle ($archs), flat namespace"
       ;;
-    *) echo "usage: check_pd_binaries.sh linux-arm64|linux-arm|windows|macos PD_FUNCTIONS MODULE..." >&2
+    *) echo "check_pd_binaries.sh: no checks for the system $system" >&2
        exit 2 ;;
   esac
   [ "$(echo $exports)" = "$setup" ] || fail "exports $(echo $exports), not $setup alone"

@@ -6,14 +6,18 @@
 # second program of the foreign processor that Pd would start without the
 # emulator: "-nrt" keeps it from starting (it only guards real-time
 # priority, which a headless batch run does not use).
-# usage: foreign_pd.sh arm64|armhf DIR   (prints DIR/pd)
+# usage: foreign_pd.sh PLATFORM DIR   (a platform of platforms.txt whose Pd
+#        runs under qemu-user; prints DIR/pd)
 set -euo pipefail
-arch=$1 dir=$2
-case $arch in
-  arm64) triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-  armhf) triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
-  *) echo "foreign_pd.sh: no Pd for \"$arch\" (arm64 or armhf)" >&2; exit 2 ;;
-esac
+platform=$1 dir=$2
+platforms=$(cd "$(dirname "$0")/../../../scripts" && pwd)/platforms.sh
+if [ "$("$platforms" --get "$platform" emulator)" != qemu-user ]; then
+  echo "foreign_pd.sh: the $platform Pd does not run under qemu-user (platforms.txt)" >&2
+  exit 2
+fi
+arch=$("$platforms" --get "$platform" debian)
+triplet=$("$platforms" --get "$platform" triplet)
+qemu=$("$platforms" --get "$platform" qemu)
 sysroot=/usr/$triplet
 [ -d "$sysroot/lib" ] || { echo "foreign_pd.sh: no C library for $arch in $sysroot" \
                                "(apt-get install libc6-$arch-cross)" >&2; exit 1; }
@@ -23,13 +27,7 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 if [ ! -x "$dir/root/usr/lib/puredata/bin/pd" ]; then
   # apt knows the packages of another processor once dpkg lists it.
-  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
-    echo "foreign_pd.sh: adding the $arch architecture to apt and updating" >&2
-    $sudo dpkg --add-architecture "$arch"
-    $sudo apt-get update -q >&2
-  fi
+  "$(dirname "$platforms")/deps.sh" --arch "$arch"
   rm -rf "$dir/debs" "$dir/root"
   mkdir -p "$dir/debs" "$dir/root"
   (cd "$dir/debs" && apt-get download -q "${packages[@]/%/:$arch}" >&2)

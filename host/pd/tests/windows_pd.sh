@@ -20,18 +20,7 @@ dir=$(cd "$dir" && pwd)
 "$here/../../../scripts/deps.sh" make xz-utils g++-mingw-w64-x86-64-posix \
   binutils-mingw-w64-x86-64 wine64 >&2
 if [ ! -f "$dir/bin/pd.com" ] || [ ! -f "$dir/bin/pd.dll" ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  if ! apt-get source --download-only --print-uris puredata >/dev/null 2>&1; then
-    echo "windows_pd.sh: adding Debian's source lines to apt and updating" >&2
-    for f in /etc/apt/sources.list.d/debian.sources; do
-      [ -f "$f" ] && $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
-    done
-    if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
-      grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $sudo tee -a /etc/apt/sources.list >/dev/null
-    fi
-    $sudo apt-get update -q >&2
-  fi
+  "$here/../../../scripts/deps.sh" --sources
   rm -rf "$dir/source"
   mkdir -p "$dir/source"
   (cd "$dir/source" && apt-get source --download-only -q puredata >&2)

@@ -16,6 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
+llvm=$(cat "$root/platform/llvm-version")
 out=$1
 stubs=$root/platform/macos/stubs
 host_imports=-Wl,-U,_gensym,-U,_class_new,-U,_class_register,-U,_object_alloc
@@ -30,8 +31,8 @@ link() {
   shift 2
   [ "$arch" = arm64_32 ] && system=watchos7 # the one system with arm64_32 code
   unset LIBRARY_PATH
-  clang++-14 --target="$arch-apple-$system" -O1 -fno-exceptions -nostdinc++ -nostdlibinc \
-    -fuse-ld=lld --ld-path=/usr/bin/ld64.lld-14 -mlinker-version=609 -nostdlib++ \
+  clang++-$llvm --target="$arch-apple-$system" -O1 -fno-exceptions -nostdinc++ -nostdlibinc \
+    -fuse-ld=lld --ld-path=/usr/bin/ld64.lld-$llvm -mlinker-version=609 -nostdlib++ \
     -Wno-unused-command-line-argument -L"$stubs" -Wl,-exported_symbol,_ext_main "$@" -o "$output"
 }
 
@@ -58,7 +59,7 @@ universal() {
   link x86_64 "$work/$name-x86_64" "$@"
   # No system library stub for arm64: these slices import the host alone.
   link arm64 "$work/$name-arm64" -nostdlib "$@" -Wl,-U,dyld_stub_binder
-  llvm-lipo-14 -create "$work/$name-x86_64" "$work/$name-arm64" -output "$work/$name"
+  llvm-lipo-$llvm -create "$work/$name-x86_64" "$work/$name-arm64" -output "$work/$name"
   bundle "$name" "$work/$name"
 }
 
@@ -71,14 +72,14 @@ bundle mxarm64 "$work/arm64"
 
 link arm64_32 "$work/third" -bundle -nostdlib -DMX_CLASS='"mxthird"' \
   "$here/registers_class.cpp" $host_imports -Wl,-U,dyld_stub_binder
-llvm-lipo-14 -create "$work/third" -output "$work/third-universal"
+llvm-lipo-$llvm -create "$work/third" -output "$work/third-universal"
 bundle mxthird "$work/third-universal"
 
 # The header's cpusubtype (offset 8) set to 2, arm64e; the universal header
 # takes it from there.
 cp "$work/arm64" "$work/arm64e"
 printf '\002' | dd of="$work/arm64e" bs=1 seek=8 conv=notrunc status=none
-llvm-lipo-14 -create "$work/arm64e" -output "$work/arm64e-universal"
+llvm-lipo-$llvm -create "$work/arm64e" -output "$work/arm64e-universal"
 bundle mxarm64e "$work/arm64e-universal"
 
 universal mxvariadic -bundle -fno-stack-protector "$here/calls_vsnprintf.cpp" $host_imports \
