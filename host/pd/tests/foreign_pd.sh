@@ -19,6 +19,8 @@ arch=$("$platforms" --get "$platform" debian)
 triplet=$("$platforms" --get "$platform" triplet)
 qemu=$("$platforms" --get "$platform" qemu)
 sysroot=/usr/$triplet
+# The emulator and the processor's C library (the cross compiler's).
+"$(dirname "$platforms")/deps.sh" qemu-user "libc6-$arch-cross" >&2
 [ -d "$sysroot/lib" ] || { echo "foreign_pd.sh: no C library for $arch in $sysroot" \
                                "(apt-get install libc6-$arch-cross)" >&2; exit 1; }
 command -v "$qemu" >/dev/null || { echo "foreign_pd.sh: $qemu missing (apt-get install qemu-user)" >&2; exit 1; }
