@@ -38,4 +38,4 @@ for class in "${classes[@]}"; do
 done
 "$build/fuzz/fuzz_macho" -max_total_time="$(( (seconds + 2) / 3 ))" -seed="${MX_FUZZ_SEED:-1}" -max_len=16384 -timeout=10 \
   -print_final_stats=1 -artifact_prefix="$build/macho-" "$scratch/macho" "$root/fuzz/macho-corpus"
-echo "fuzz: 2 passed, 0 failed"
+echo "fuzz: $(( ${#classes[@]} + 1 )) passed, 0 failed"
