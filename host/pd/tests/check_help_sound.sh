@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Every help patch's demos sound as their help says, measured where the
+# sound leaves Pd: a copy of each help patch is driven as a person clicking
+# it would (help_driver.sh: DSP on, the demo's own on-switch clicked) and
+# what reaches [dac~] through listen~ is recorded and measured here: its
+# level, its pitch or spectrum where the help names one, silence where the
+# help says so. listen~ starts at volume 70 (a factor of 10^(-30/20)).
+# usage: check_help_sound.sh PD LIBRARY_DIR
+set -u
+pd=$1 library=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/help_driver.sh"
+export DRIVE_SAMPLES=8192
+status=0
+
+# measure HELP END EVENTS... [-- F...]: of what reached [dac~], "rms R",
+# "pitch P" (Hz, from the first and last upward zero crossings) and for each
+# F "at F A": the amplitude of a sine of F Hz in it (Hann-windowed DFT).
+measure() {
+  local help=$1 end=$2 events=() freqs=()
+  shift 2
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do events+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && freqs=("$@")
+  drive "$help" demo-recording "$end" "${events[@]}" | awk -v sr=44100 -v freqs="${freqs[*]}" '
+    NF { x[n++] = $1 }
+    END {
+      if (n == 0) { print "no samples"; exit }
+      for (i = 0; i < n; i++) power += x[i] * x[i]
+      printf "rms %.5g\n", sqrt(power / n)
+      crossings = 0
+      for (i = 1; i < n; i++)
+        if (x[i - 1] <= 0 && x[i] > 0) {
+          t = i - 1 - x[i - 1] / (x[i] - x[i - 1])
+          if (!crossings++) first = t
+          last = t
+        }
+      printf "pitch %.2f\n", (crossings > 1) ? (crossings - 1) * sr / (last - first) : 0
+      pi = atan2(0, -1)
+      count = split(freqs, f, " ")
+      for (j = 1; j <= count; j++) {
+        re = im = sum = 0
+        for (i = 0; i < n; i++) {
+          w = 0.5 - 0.5 * cos(2 * pi * i / n)
+          re += w * x[i] * cos(2 * pi * f[j] * i / sr)
+          im += w * x[i] * sin(2 * pi * f[j] * i / sr)
+          sum += w
+        }
+        printf "at %s %.5g\n", f[j], 2 * sqrt(re * re + im * im) / sum
+      }
+    }'
+}
+
+# expect NAME MEASURED CONDITION: CONDITION is an awk expression over rms,
+# pitch and at[F] (the amplitudes measured).
+expect() {
+  if awk '/^rms/ { rms = $2 } /^pitch/ { pitch = $2 } /^at/ { at[$2] = $3 }
+          /^no samples/ { exit 1 } END { exit !('"$3"') }' <<<"$2"; then
+    echo "ok   $1"
+  else
+    echo "FAIL $1: not $3"; echo "$2" | head -30; status=1
+  fi
+}
+
+volume70=0.0316228 # listen~'s factor as it opens
+
+# listen~: silent until its demo is switched on; then a 440 Hz sine of
+# amplitude 1 at volume 70; silent again once switched off (after its 20 ms).
+expect "listen~: silent as it opens" "$(measure listen~-help.pd 300 100:dac:left)" 'rms == 0'
+expect "listen~: on, a 440 Hz sine at volume 70" \
+  "$(measure listen~-help.pd 500 50:gui:on 250:dac:left)" \
+  "rms > 0.99 * 0.7071 * $volume70 && rms < 1.01 * 0.7071 * $volume70 && pitch > 439.5 && pitch < 440.5"
+expect "listen~: off again, silent" \
+  "$(measure listen~-help.pd 500 50:gui:on 150:gui:on 250:dac:left)" 'rms == 0'
+exit $status
