@@ -60,8 +60,8 @@ fi
 # summary: "N nonzero, M distinct" of a list of values
 summary() { awk '$1 != 0 { nz++ } { seen[$1] = 1 } END { print nz + 0 " nonzero, " length(seen) " distinct" }'; }
 
-# duvane~: the noise sounds through both filters as the patch opens; "int 4"
-# silences the first.
+# duvane~: the noise sounds through both filters as the patch opens; the
+# response radio's 4 ("int 4") silences the first.
 rec() { drive "$1" demo-recording "$3" "$2" | summary; }
 for box in duvane~_1000_0.7 duvane~_1000_0.9; do
   got=$(rec 'duvane~-help.pd' "500:record:$box" 700)
@@ -71,7 +71,7 @@ for box in duvane~_1000_0.7 duvane~_1000_0.9; do
   esac
 done
 check "duvane~ demo: int 4 silences" "0 nonzero, 1 distinct" \
-      "$(drive 'duvane~-help.pd' demo-recording 700 400:msg:int_4 500:record:duvane~_1000_0.7 | summary)"
+      "$(drive 'duvane~-help.pd' demo-recording 700 400:gui:response=4 500:record:duvane~_1000_0.7 | summary)"
 
 # tivok~: as the patch opens, a pure tone on channel 1 (level 10 of 15:
 # 0.3125, and 0); the "6" for vol2 adds channel 2's noise.

@@ -73,4 +73,29 @@ expect "listen~: on, a 440 Hz sine at volume 70" \
   "rms > 0.99 * 0.7071 * $volume70 && rms < 1.01 * 0.7071 * $volume70 && pitch > 439.5 && pitch < 440.5"
 expect "listen~: off again, silent" \
   "$(measure listen~-help.pd 500 50:gui:on 150:gui:on 250:dac:left)" 'rms == 0'
+
+# duvane~: both demos off as the patch opens. The first: white noise
+# low-passed at 1000 Hz reaches [dac~] at volume 70 (Pd's noise~ gives the
+# same numbers in every run: the filter's own output, recorded in another
+# run, is the reference); "4" on the response radio silences it. The
+# second, swept between 500 and 3500 Hz, sounds on its own switch.
+expect "duvane~: silent as it opens" "$(measure duvane~-help.pd 400 200:dac:left)" 'rms == 0'
+filter=$(measure duvane~-help.pd 600 50:gui:on 400:record:duvane~_1000_0.7 | sed -n 's/^rms //p')
+expect "duvane~: on, noise low-passed at 1000 Hz" \
+  "$(measure duvane~-help.pd 600 50:gui:on 400:dac:left -- 250 500 6000 8000)" \
+  "rms > 0.99 * ${filter:-1} * $volume70 && rms < 1.01 * ${filter:-1} * $volume70 && rms > 0 &&
+   at[250] + at[500] > 10 * (at[6000] + at[8000])"
+expect "duvane~: response 4 silences the first demo" \
+  "$(measure duvane~-help.pd 600 50:gui:on 100:gui:response=4 400:dac:left)" 'rms == 0'
+expect "duvane~: the sweep sounds on its own" \
+  "$(measure duvane~-help.pd 600 50:gui:sweep 400:dac:left)" "rms > 0.05 * $volume70"
+
+# tivok~: off as the patch opens; on, channel 1's pure tone (tone 4,
+# frequency 12: 44100 / 26 Hz), a square wave of 0 and 10/32 whose DC
+# [hip~] takes out: +-0.15625.
+expect "tivok~: silent as it opens" "$(measure tivok~-help.pd 400 200:dac:left)" 'rms == 0'
+expect "tivok~: on, a pure tone of 1696 Hz" \
+  "$(measure tivok~-help.pd 700 50:gui:on 500:dac:left)" \
+  "rms > 0.95 * 0.15625 * $volume70 && rms < 1.05 * 0.15625 * $volume70 &&
+   pitch > 44100 / 26 - 1 && pitch < 44100 / 26 + 1"
 exit $status
