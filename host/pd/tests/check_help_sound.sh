@@ -98,4 +98,20 @@ expect "tivok~: on, a pure tone of 1696 Hz" \
   "$(measure tivok~-help.pd 700 50:gui:on 500:dac:left)" \
   "rms > 0.95 * 0.15625 * $volume70 && rms < 1.05 * 0.15625 * $volume70 &&
    pitch > 44100 / 26 - 1 && pitch < 44100 / 26 + 1"
+
+# moirels: silent until "sound" is on; then its 25 cells at their start
+# values as partials: 50, 100 .. 1250 Hz, each of amplitude 100 / 3200 =
+# 1/32, nothing between them (40 dB below). The level within 3%: 8192
+# samples hold no whole number of the sum's periods. A generation leaves it
+# sounding.
+partials=$(seq 50 50 1250)
+expect "moirels: silent as it opens" "$(measure moirels-help.pd 400 200:dac:left)" 'rms == 0'
+expect "moirels: sound on, the 25 start partials" \
+  "$(measure moirels-help.pd 700 50:gui:sound 450:dac:left -- $partials 75 625 1225)" \
+  "rms > 0.97 * sqrt(25 / 2) / 32 * $volume70 && rms < 1.03 * sqrt(25 / 2) / 32 * $volume70 &&
+   $(for f in $partials; do printf 'at[%s] > 0.9 / 32 * %s && at[%s] < 1.1 / 32 * %s && ' \
+       "$f" "$volume70" "$f" "$volume70"; done)
+   at[75] < 0.01 / 32 * $volume70 && at[625] < 0.01 / 32 * $volume70 && at[1225] < 0.01 / 32 * $volume70"
+expect "moirels: still sounding after a generation" \
+  "$(measure moirels-help.pd 900 50:gui:sound 300:msg:bang 600:dac:left)" "rms > 0.2 / 32 * $volume70"
 exit $status
