@@ -114,4 +114,29 @@ expect "moirels: sound on, the 25 start partials" \
    at[75] < 0.01 / 32 * $volume70 && at[625] < 0.01 / 32 * $volume70 && at[1225] < 0.01 / 32 * $volume70"
 expect "moirels: still sounding after a generation" \
   "$(measure moirels-help.pd 900 50:gui:sound 300:msg:bang 600:dac:left)" "rms > 0.2 / 32 * $volume70"
+
+# selkin~: both demos off as the patch opens. The beep: a sine of 440 Hz
+# (0.0627 rad a sample) while the counter runs. The FFT demo: the sawtooth
+# (+-0.5) passes the analysis and resynthesis unchanged; a freeze of 400
+# frames clicked at 2 s, where the glide turns at 200 Hz, still holds 200
+# Hz at 2.6 s, where the live sawtooth has moved to 350 Hz; a freeze of 100
+# frames (0.58 s) is over by 2.7 s: the live sound is back.
+expect "selkin~: silent as it opens" "$(measure selkin~-help.pd 400 200:dac:left)" 'rms == 0'
+expect "selkin~: the beep while it counts 40 frames" \
+  "$(measure selkin~-help.pd 600 50:gui:beep 100:msg:40 200:dac:left)" \
+  "rms > 0.99 * 0.7071 * $volume70 && rms < 1.01 * 0.7071 * $volume70 &&
+   pitch > 0.0627 * 44100 / 6.28319 - 0.5 && pitch < 0.0627 * 44100 / 6.28319 + 0.5"
+saw=$(awk "BEGIN { print 0.5 / sqrt(3) * $volume70 }")
+expect "selkin~: fft on, the live sawtooth through the FFT" \
+  "$(measure selkin~-help.pd 600 50:gui:fft 300:dac:left)" "rms > 0.98 * $saw && rms < 1.02 * $saw"
+live=$(measure selkin~-help.pd 3000 50:gui:fft 2600:dac:left -- 200)
+expect "selkin~: without a freeze the sawtooth has left 200 Hz" "$live" \
+  "pitch > 330 && pitch < 370 && at[200] < 0.01 / 3.14159 * $volume70"
+live200=$(sed -n 's/^at 200 //p' <<<"$live")
+expect "selkin~: a freeze holds 200 Hz" \
+  "$(measure selkin~-help.pd 3000 50:gui:fft 2000:msg:400 2600:dac:left -- 200)" \
+  "at[200] > 10 * ${live200:-1} && rms > 0.25 * $saw"
+expect "selkin~: after a freeze of 100 frames, the live sound" \
+  "$(measure selkin~-help.pd 3000 50:gui:fft 2000:msg:100 2700:dac:left)" \
+  "rms > 0.98 * $saw && rms < 1.02 * $saw"
 exit $status
