@@ -89,6 +89,7 @@ drive() {
         }
       }
     }' "$library/$help" > "$work/$help" || return 1
+  # Pd before 0.52 prints a list of numbers with two spaces after the name.
   timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch -path "$library" -open "$work/$help" 2>&1 \
-    | sed -n 's/^values: //p' | tr ' ' '\n'
+    | sed -n 's/^values:  *//p' | tr ' ' '\n'
 }
