@@ -55,8 +55,8 @@ measure() {
 # expect NAME MEASURED CONDITION: CONDITION is an awk expression over rms,
 # pitch and at[F] (the amplitudes measured).
 expect() {
-  if awk '/^rms/ { rms = $2 } /^pitch/ { pitch = $2 } /^at/ { at[$2] = $3 }
-          /^no samples/ { exit 1 } END { exit !('"$3"') }' <<<"$2"; then
+  if awk '/^rms/ { rms = $2; measured = 1 } /^pitch/ { pitch = $2 } /^at/ { at[$2] = $3 }
+          END { exit !(measured && ('"$3"')) }' <<<"$2"; then
     echo "ok   $1"
   else
     echo "FAIL $1: not $3"; echo "$2" | head -30; status=1
