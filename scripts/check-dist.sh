@@ -94,6 +94,12 @@ else
   fail "pd: a help patch failed with only the packaged library on Pd's path"
 fi
 ls "$pkg"/pd/*.dek >/dev/null 2>&1 || fail "pd: no deken archive"
+for dek in "$pkg"/pd/*.dek; do
+  for companion in sha256 txt; do
+    [ -f "$dek.$companion" ] || fail "pd: $(basename "$dek") has no .$companion beside it"
+  done
+done
+[ -f "$pkg/LICENSE" ] || fail "no LICENSE at the package's top"
 
 # ---- reference pages ----
 for page in "$pkg"/reference/*.md; do

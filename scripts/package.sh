@@ -47,10 +47,14 @@ rm -rf "$dist"
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
 
-# Pd users: the library folder and its deken archive, as the build made them.
+# The licence of everything in the package.
+cp "$root/LICENSE" "$dist/"
+
+# Pd users: the library folder and its deken archive with its companions (its
+# SHA-256 and its object list), as the build made them.
 mkdir -p "$dist/pd"
 cp -R "$linux/pd-lib/mx" "$dist/pd/"
-cp "$linux"/pd-lib/*.dek "$linux"/pd-lib/*.dek.sha256 "$dist/pd/"
+cp "$linux"/pd-lib/*.dek "$linux"/pd-lib/*.dek.sha256 "$linux"/pd-lib/*.dek.txt "$dist/pd/"
 
 # Runner users: installed with run paths relative to the files themselves.
 cmake --install "$linux" --component runner --prefix "$dist/runner" >/dev/null

@@ -76,7 +76,7 @@ rows=(
   "help/duvane~-help.pd|A signal is read every {16} samples and replaces the number|duvane_signal_period"
   "docs/reference/duvane.md|a plain number at the left inlet is ignored, as here|pd_duvane_plain_number"
   "help/duvane~-help.pd|the message \"int N\" that picks the response (a plain number there is ignored)|pd_duvane_plain_number"
-  "help/duvane~-help.pd|<= a radio through [int \$1( , or a message|pd_duvane_plain_number"
+  "help/duvane~-help.pd|<= a radio through [int \$1( , the response|pd_duvane_plain_number"
   # selkin~
   "docs/reference/selkin.md|{-1} until \`bang\`, then {0}, {1}, ..., {299} from the next frame start at sample {200}, {-0.1} at sample {500}, and {-1} again|selkin_example"
   "help/selkin~-help.pd|- {-1} from the next block on , without the end marker|selkin_stop"

@@ -8,67 +8,9 @@ set -u
 pd=$1 library=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/help_driver.sh"
 status=0
-
-# drive HELP ARRAY END_MS [MS:msg:TEXT | MS:record:TEXT]...: the values of
-# ARRAY (a name with $0 is the patch's own) at END_MS, one per line. At its
-# MS, each message box TEXT is clicked (sent a bang), and the signal of each
-# object box TEXT starts recording into the array "demo-recording" (4096
-# samples).
-drive() {
-  local help=$1 array=$2 end=$3
-  shift 3
-  awk -v RS=';\n' -v ORS=';\n' -v array="$array" -v end="$end" -v events="$*" '
-    # Count the top-level boxes (a subpatch or graph is one box) and find
-    # the message and object boxes by their text.
-    { print }
-    /^#N canvas/ { if (depth++ == 1) n++; next }
-    /^#X restore/ { depth--; next }
-    depth == 1 && /^#X / && !/^#X (connect|coords|array)/ {
-      if ($2 == "msg" || $2 == "obj") {
-        text = $0; sub(/^#X [a-z]+ [0-9]+ [0-9]+ /, "", text); sub(/, f [0-9]+$/, "", text)
-        box[$2 ":" text] = n
-      }
-      n++
-    }
-    END {
-      gsub(/\$/, "\\$", array)
-      print "#X obj 900 900 loadbang"
-      print "#X msg 900 930 \\; pd dsp 1"
-      print "#X obj 900 960 delay " end
-      print "#X obj 900 990 array get " array
-      print "#X obj 900 1020 print values"
-      print "#X msg 900 1050 \\; pd quit"
-      print "#X obj 900 1080 table demo-recording 4096"
-      printf "#X connect %d 0 %d 0;\n#X connect %d 0 %d 0;\n", n, n + 1, n, n + 2
-      printf "#X connect %d 0 %d 0;\n#X connect %d 0 %d 0;\n", n + 2, n + 3, n + 3, n + 4
-      printf "#X connect %d 0 %d 0;\n", n + 2, n + 5
-      k = n + 7
-      count = split(events, list, " ")
-      for (i = 1; i <= count; i++) {
-        at = list[i]
-        gsub(/_/, " ", at)
-        ms = at; sub(/:.*/, "", ms)
-        kind = at; sub(/^[0-9]+:/, "", kind); text = kind; sub(/:.*/, "", kind)
-        sub(/^[a-z]+:/, "", text)
-        key = (kind == "msg" ? "msg:" : "obj:") text
-        if (!(key in box)) { print "no box " key > "/dev/stderr"; exit 1 }
-        print "#X obj 1000 900 delay " ms
-        printf "#X connect %d 0 %d 0;\n", n, k
-        if (kind == "msg") {
-          printf "#X connect %d 0 %d 0;\n", k, box[key]
-          k++
-        } else {
-          print "#X obj 1000 930 tabwrite~ demo-recording"
-          printf "#X connect %d 0 %d 0;\n#X connect %d 0 %d 0;\n", k, k + 1, box[key], k + 1
-          k += 2
-        }
-      }
-    }' "$library/$help" > "$work/$help" || return 1
-  # The copy is elsewhere: the objects and listen~ come from the search path.
-  timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch -path "$library" -open "$work/$help" 2>&1 \
-    | sed -n 's/^values: //p' | tr ' ' '\n'
-}
 
 # Runs of equal kind: "idle N" for -1, "count N FIRST LAST" for a rising
 # counter, "marker N" for -0.1.
@@ -118,8 +60,8 @@ fi
 # summary: "N nonzero, M distinct" of a list of values
 summary() { awk '$1 != 0 { nz++ } { seen[$1] = 1 } END { print nz + 0 " nonzero, " length(seen) " distinct" }'; }
 
-# duvane~: the noise sounds through both filters as the patch opens; "int 4"
-# silences the first.
+# duvane~: the noise sounds through both filters as the patch opens; the
+# response radio's 4 ("int 4") silences the first.
 rec() { drive "$1" demo-recording "$3" "$2" | summary; }
 for box in duvane~_1000_0.7 duvane~_1000_0.9; do
   got=$(rec 'duvane~-help.pd' "500:record:$box" 700)
@@ -129,7 +71,7 @@ for box in duvane~_1000_0.7 duvane~_1000_0.9; do
   esac
 done
 check "duvane~ demo: int 4 silences" "0 nonzero, 1 distinct" \
-      "$(drive 'duvane~-help.pd' demo-recording 700 400:msg:int_4 500:record:duvane~_1000_0.7 | summary)"
+      "$(drive 'duvane~-help.pd' demo-recording 700 400:gui:response=4 500:record:duvane~_1000_0.7 | summary)"
 
 # tivok~: as the patch opens, a pure tone on channel 1 (level 10 of 15:
 # 0.3125, and 0); the "6" for vol2 adds channel 2's noise.

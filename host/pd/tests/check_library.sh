@@ -7,7 +7,8 @@
 # elsewhere:
 #   declare  every object and listen~ created through [declare -path mx]
 #   prefix   every object and listen~ created as [mx/NAME]
-#   help     every help patch opened from the installed folder (check_help.sh)
+#   help     every help patch opened from the installed folder (check_help.sh),
+#            and README.deken.pd, which Pd opens after installing
 # Each case must create every box with no error on the console. The classes
 # are the library's objects (objects.txt, delivered for pd), each made as a
 # user first types it: without arguments.
@@ -26,10 +27,25 @@ mkdir -p "$extra" "$home/patches"
 # Pd's installer checks the archive against the hash beside it.
 [ "$(sha256sum < "$archive" | cut -d' ' -f1)" = "$(cat "$archive.sha256" 2>/dev/null)" ] \
   || { echo "FAIL: $archive.sha256 is missing or does not match"; exit 1; }
+# deken's search reads the object list beside the archive: one line
+# "OBJECT<TAB>DESCRIPTION" for each object and listen~, no other.
+[ -f "$archive.txt" ] || { echo "FAIL: no object list $archive.txt"; exit 1; }
+listed=$(awk -F'\t' 'NF != 2 || $1 == "" || $2 == "" { print "BAD LINE " NR ": " $0; next }
+                    { print $1 }' "$archive.txt" | sort)
+expected=$(printf '%s\n' "${classes[@]}" listen~ | sort)
+[ "$listed" = "$expected" ] \
+  || { echo "FAIL: $archive.txt lists"; echo "$listed"; echo "instead of"; echo "$expected"; exit 1; }
 (cd "$extra" && cmake -E tar xf "$archive") || { echo "FAIL: cannot unpack $archive"; exit 1; }
 library=$extra/mx
-for f in listen~.pd mx-meta.pd README.txt; do
+for f in listen~.pd mx-meta.pd README.txt README.deken.pd LICENSE.txt; do
   [ -f "$library/$f" ] || { echo "FAIL: the archive has no mx/$f"; exit 1; }
+done
+[ "$(head -1 "$library/LICENSE.txt")" = "BSD 3-Clause License" ] \
+  || { echo "FAIL: mx/LICENSE.txt is not the BSD 3-Clause licence"; exit 1; }
+# The meta patch carries the fields Pd's libraries carry, the licence named.
+for field in NAME VERSION DESCRIPTION AUTHOR "LICENSE BSD-3-Clause"; do
+  grep -q "^#X text [0-9]* [0-9]* $field" "$library/mx-meta.pd" \
+    || { echo "FAIL: mx/mx-meta.pd has no $field"; exit 1; }
 done
 # Each platform tag of the archive's name, "NAME[vVERSION](TAG)(TAG)...dek",
 # promises that platform's modules (the extension its Pd tries first), and
@@ -85,6 +101,8 @@ run() { # PATCH, opened by Pd started in another folder, with HOME the fresh one
 case $case in
   declare) write_patch "$home/patches/declare.pd" "" "-path mx"; run "$home/patches/declare.pd" ;;
   prefix) write_patch "$home/patches/prefix.pd" "mx/"; run "$home/patches/prefix.pd" ;;
-  help) HOME=$home bash "$here/check_help.sh" "$pd" "$library" ;;
+  help) HOME=$home bash "$here/check_help.sh" "$pd" "$library" || exit 1
+        (cd "$home/patches" && HOME=$home pd_batch_ok README.deken.pd "$pd" \
+           -open "$library/README.deken.pd" -open "$here/run_briefly.pd") ;;
   *) echo "unknown case $case"; exit 2 ;;
 esac
