@@ -114,9 +114,13 @@ std::string name_list(std::string what, const std::set<std::string>& names) {
 class FewNames {
   public:
     void add(std::string_view name) {
-        if (first_.count(name)) return;
+        // Past the last of a full list, a name is only counted.
+        if (first_.size() == most_named && name > *first_.rbegin()) {
+            ++count_;
+            return;
+        }
+        if (!first_.insert(name).second) return;
         ++count_;
-        first_.insert(name);
         if (first_.size() > most_named) first_.erase(std::prev(first_.end()));
     }
     bool empty() const { return count_ == 0; }
