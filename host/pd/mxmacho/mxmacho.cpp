@@ -115,24 +115,7 @@ Setup load_caught(const std::string& file, const std::string& setup, std::string
     return nullptr;
 }
 
-int load_class_from(const char* class_name, const char* folder);
-
-// Pd's loader interface: 1 when the class is loaded, 0 to let Pd try its
-// other loaders and folders. Pd's last try has no folder: none here. An
-// exception cannot cross into Pd's C code: it ends this try with an error.
-int load_class(t_canvas*, const char* class_name, const char* folder) {
-    try {
-        return load_class_from(class_name, folder);
-    } catch (const std::bad_alloc&) {
-        pd_error(nullptr, "mxmacho: cannot load %s from %s: out of memory",
-                 class_name ? class_name : "", folder ? folder : "");
-    } catch (const std::exception& e) {
-        pd_error(nullptr, "mxmacho: cannot load %s from %s: %s", class_name ? class_name : "",
-                 folder ? folder : "", e.what());
-    }
-    return 0;
-}
-
+// Each file that may hold the class, in Pd's order, until one loads.
 int load_class_from(const char* class_name, const char* folder) {
     if (!folder || !class_name) return 0;
     const std::string name(class_name);
@@ -151,6 +134,25 @@ int load_class_from(const char* class_name, const char* folder) {
             }
             pd_error(nullptr, "mxmacho: cannot load %s: %s", file.c_str(), why.c_str());
         }
+    }
+    return 0;
+}
+
+// Pd's loader interface: 1 when the class is loaded, 0 to let Pd try its
+// other loaders and folders. Pd's last try has no folder: none here. An
+// exception cannot cross into Pd's C code: it ends this try with an error.
+int load_class(t_canvas*, const char* class_name, const char* folder) {
+    try {
+        return load_class_from(class_name, folder);
+    } catch (const std::bad_alloc&) {
+        pd_error(nullptr, "mxmacho: cannot load %s from %s: out of memory",
+                 class_name ? class_name : "", folder ? folder : "");
+    } catch (const std::exception& e) {
+        pd_error(nullptr, "mxmacho: cannot load %s from %s: %s", class_name ? class_name : "",
+                 folder ? folder : "", e.what());
+    } catch (...) {
+        pd_error(nullptr, "mxmacho: cannot load %s from %s: an unknown error",
+                 class_name ? class_name : "", folder ? folder : "");
     }
     return 0;
 }
