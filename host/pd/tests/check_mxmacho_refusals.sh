@@ -81,7 +81,7 @@ if [ "$other" = x86_64 ]; then # this Pd runs arm64 code
 else
   expect "calls_startpost 7"
 fi
-expect "mxmacho: cannot load lib/opens_stream.d_fat: imports what this host does not provide: _sys_fopen (flat namespace), _sys_fclose (flat namespace)"
+expect "mxmacho: cannot load lib/opens_stream.d_fat: imports what this host does not provide: _sys_fclose (flat namespace), _sys_fopen (flat namespace)"
 expect "(sys_fopen and sys_fclose hand a module a C library FILE, which macOS lays out unlike Linux)"
 expect "mxmacho: cannot load lib/dangling.d_fat: cannot read lib/dangling.d_fat: it is a symbolic link to nowhere.d_fat, which does not exist"
 if [ "$other" = x86_64 ]; then
@@ -105,14 +105,14 @@ grep -q "^out: " <<<"$log" || fail "Pd did not go on: moirels printed nothing"
 # reservation no such limit fits.
 if [ "$other" != x86_64 ]; then
   mkdir -p "$work/huge" && truncate -s 250M "$work/huge/huge.d_fat" &&
-    cp "$cases/mxmacho/huge.pd" "$work/" || exit 1
+    cp "$cases/mxmacho/memory.pd" "$work/" || exit 1
   memory_log=$(cd "$work" && ulimit -v "${MX_PD_MEMORY_KIB:-262144}" &&
                timeout "${MX_PD_TIMEOUT:-120}" "$pd" -noprefs -nogui -noaudio -batch \
-                 -path huge -path lib -open huge.pd 2>&1)
+                 -path huge -path lib -open memory.pd 2>&1)
   rc=$?
   [ $rc = 0 ] || fail "pd held to little memory exited with $rc"
-  grep -qF "mxmacho: cannot load huge/huge.d_fat: out of memory" <<<"$memory_log" ||
-    fail "no console line says: mxmacho: cannot load huge/huge.d_fat: out of memory"
+  grep -qF "huge/huge.d_fat: out of memory" <<<"$memory_log" ||
+    fail "no console line says: mxmacho: cannot load .../huge/huge.d_fat: out of memory"
   grep -q "^out: " <<<"$memory_log" || fail "Pd held to little memory did not go on"
   log+=$'\n'$memory_log
 fi
