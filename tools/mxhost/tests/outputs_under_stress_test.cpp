@@ -265,11 +265,19 @@ TEST_F(MxhostTest, WavPlayerRefusesANamedPipeAtOnce) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The sanitizers reserve terabytes of address space: no limit fits them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MX_SANITIZED 1
+#endif
+#endif
+
+#if !defined(MX_SANITIZED)
 // A module file too large for the memory left (a sparse 200 MiB bundle
 // executable, the runner held to 150 MiB of address space): the error names
-// the bundle and the lack of memory, not a bare std::bad_alloc. (The
-// sanitizers reserve terabytes of address space: no limit fits them.)
+// the bundle and the lack of memory, not a bare std::bad_alloc.
 TEST_F(MxhostTest, AModuleTooLargeForMemoryIsNamed) {
     const fs::path contents = file("mods/mxhuge.mxo/Contents");
     fs::create_directories(contents / "MacOS");
