@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -203,7 +204,7 @@ TEST(MachoReader, RefusesTheImageCutAtEveryByte) {
 TEST(MachoReader, FixupsCountSegmentsAsTheFileDoes) {
     ImageSpec shape = good_spec();
     shape.segments.insert(shape.segments.begin(),
-                         SegmentSpec{"__PAGEZERO", 0, 0x1000, 0, 0, 0, 0, {}});
+                          SegmentSpec{"__PAGEZERO", 0, 0x1000, 0, 0, 0, 0, {}});
     shape.rebase[1] = 0x22;
     shape.bind[11] = 0x72;
     const Bytes file = build(shape);
@@ -225,6 +226,23 @@ TEST(MachoReader, ManySegmentsAreCheckedInLinearTime) {
     shape.segments.back().vmaddr = 0x1000;
     const std::string why = refusal(build(shape));
     EXPECT_NE(why.find("segments __DATA and __MANY overlap"), std::string::npos) << why;
+}
+
+// 200,000 imports that no bind names (a damaged or hostile file): the
+// refusal names the first eight in order and counts the rest, keeping those
+// eight alone (it kept every name, millions for a large file, to print 8).
+TEST(MachoReader, UnboundImportsAreCountedNotKept) {
+    ImageSpec shape = good_spec();
+    shape.bind = {0x00};
+    for (int i = 0; i < 200000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "_u%06d", 199999 - i);
+        shape.symbols.push_back({name, mo::n_ext, 0, 0});
+    }
+    const std::string why = refusal(build(shape));
+    EXPECT_EQ(why, "imports that its fixup information never binds (the file is damaged): "
+                   "_malloc, _memcpy, _u000000, _u000001, _u000002, _u000003, _u000004, "
+                   "_u000005 and 199994 more");
 }
 
 TEST(MachoInfoPlist, ReadsTheExecutableNameAsXml) {

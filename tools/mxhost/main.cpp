@@ -4,6 +4,7 @@
 // --check makes the objects and cords only; --list-classes and
 // --list-recordings read the script and print what it names, for tools.
 #include "builtins/builtins.h"
+#include "interrupt.h"
 #include "options.h"
 #include "script.h"
 #include "script_reader.h"
@@ -79,10 +80,18 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
+        // From before the first line to after the last file is closed: a
+        // signal at any moment stops the script with every recording whole.
+        mxhost::InterruptWatch interrupt;
         mxhost::Runner runner(*options);
         // Typed at a terminal, a wrong line is reported and the session goes on.
         bool interactive = from_stdin && isatty(STDIN_FILENO);
         status = mxhost::run_script(in, name, runner, interactive);
+        // One that came during the last line, or that ended a wait for input.
+        if (status == 0 && mxhost::InterruptWatch::interrupted()) {
+            std::fprintf(stderr, "%s: interrupted\n", name.c_str());
+            status = 1;
+        }
         std::fflush(stdout);
         if (options->stats) std::fprintf(stderr, "mxhost: %s\n", runner.stats().c_str());
     }

@@ -4,6 +4,8 @@
 
 #if MX_HAVE_SNDFILE
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h> // libsndfile is built for POSIX systems alone
 #endif
 
 #include <algorithm>
@@ -28,6 +30,50 @@ std::string lower_extension(const std::string& path) {
 }
 
 #if MX_HAVE_SNDFILE
+std::uint32_t little_endian_32(const unsigned char* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+void put_little_endian_32(int fd, std::uint64_t at, std::uint64_t value) {
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    [[maybe_unused]] const ssize_t written =
+        ::pwrite(fd, bytes, sizeof bytes, static_cast<off_t>(at));
+}
+
+// After a write the disk refused (full, a size limit), libsndfile's header
+// may count samples that never reached the file. This sets the sizes from
+// what the file holds, whole samples only (the rest is cut off): the RIFF
+// size, the data chunk's and the fact chunk's sample count. It writes over
+// bytes already on the disk, so a full disk takes it too.
+void match_wav_header_to_data(int fd) {
+    unsigned char header[4096];
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
+    struct stat st {};
+    if (got < 12 || ::fstat(fd, &st) != 0 || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return; // not even a header: nothing to match
+    std::uint64_t fact = 0;
+    for (std::uint64_t at = 12; at + 8 <= static_cast<std::uint64_t>(got);) {
+        const std::uint64_t size = little_endian_32(header + at + 4);
+        if (std::memcmp(header + at, "fact", 4) == 0) fact = at;
+        if (std::memcmp(header + at, "data", 4) == 0) {
+            const std::uint64_t data = at + 8;
+            const auto held = static_cast<std::uint64_t>(st.st_size);
+            const std::uint64_t bytes =
+                held > data ? (held - data) / sizeof(float) * sizeof(float) : 0;
+            [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(data + bytes));
+            put_little_endian_32(fd, 4, data + bytes - 8);
+            put_little_endian_32(fd, at + 4, bytes);
+            if (fact != 0) put_little_endian_32(fd, fact + 8, bytes / sizeof(float));
+            return;
+        }
+        at += 8 + size + (size & 1);
+    }
+}
+
 class WavFile final : public RecordingFile {
   public:
     WavFile(OutputFile file, double sample_rate) : RecordingFile(file.path()), fd_(file.fd()) {
@@ -43,15 +89,20 @@ class WavFile final : public RecordingFile {
         sf_command(file_, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     }
     ~WavFile() override {
-        sf_close(file_);
+        sf_close(file_); // which writes its header once more
+        if (refused_) match_wav_header_to_data(fd_);
         close_output_descriptor(fd_);
     }
 
     void write(std::span<const double> samples) override {
         std::uint64_t room = wav_frames_that_fit(written_, samples.size());
         auto n = static_cast<sf_count_t>(room);
-        if (sf_write_double(file_, samples.data(), n) != n)
-            throw RecordingError("cannot write " + path() + ": " + sf_strerror(file_));
+        if (sf_write_double(file_, samples.data(), n) != n) {
+            const std::string why = sf_strerror(file_);
+            refused_ = true;
+            match_wav_header_to_data(fd_);
+            throw RecordingError("cannot write " + path() + ": " + why);
+        }
         written_ += room;
         if (room < samples.size())
             throw RecordingError(path() + " is full: a WAV file holds " +
@@ -64,6 +115,7 @@ class WavFile final : public RecordingFile {
     int fd_;
     SNDFILE* file_ = nullptr;
     std::uint64_t written_ = 0; // frames
+    bool refused_ = false;      // a write failed: the header is set from the file when closed
 };
 
 #endif
@@ -140,6 +192,7 @@ std::unique_ptr<RecordingFile> RecordingFolder::open(const std::string& name, do
     if (auto held = recorded_.find(identity); held != recorded_.end())
         throw cannot_record(name,
                             "that file is already being recorded, as \"" + held->second + "\"");
+    lock_output_file(file, name);
     empty_output_file(file);
     std::unique_ptr<RecordingFile> recording;
 #if MX_HAVE_SNDFILE

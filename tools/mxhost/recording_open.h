@@ -42,6 +42,12 @@ class OutputFile {
 // RecordingError: "cannot record into "NAME": why".
 OutputFile open_output_file(const std::string& folder, const std::string& name);
 
+// Takes the file for this recording alone: another program (a second
+// runner recording into the same output) that tries the same while this
+// one holds it is refused, rather than mixing its samples into the file.
+// Throws RecordingError naming `name`.
+void lock_output_file(const OutputFile& file, const std::string& name);
+
 // Empties an opened file. Throws RecordingError.
 void empty_output_file(const OutputFile& file);
 

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace mxhost {
@@ -46,13 +49,27 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the opened folder is `base` or lies below it: its parents are
-// walked up to `base` or to the root.
-bool lies_inside(int folder, const struct stat& base) {
+// A folder by device and inode.
+using FolderId = std::pair<dev_t, ino_t>;
+FolderId folder_id(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+
+// Whether the opened folder lies inside the output folder: its parents are
+// walked up to a folder known to lie inside (the output folder, those on the
+// name's way so far) or to the root. The folders passed on a walk that ends
+// inside are known from then on, so however deep the name and however many
+// links on its way, no folder is walked twice.
+bool lies_inside(int folder, std::set<FolderId>& known_inside) {
     Descriptor current(::dup(folder));
+    std::vector<FolderId> walked;
     struct stat here {};
     while (current.get() >= 0 && ::fstat(current.get(), &here) == 0) {
-        if (same_file(here, base)) return true;
+        if (known_inside.count(folder_id(here))) {
+            known_inside.insert(walked.begin(), walked.end());
+            return true;
+        }
+        walked.push_back(folder_id(here));
         Descriptor parent(::openat(current.get(), "..", folder_flags));
         struct stat above {};
         if (parent.get() < 0 || ::fstat(parent.get(), &above) != 0 || same_file(above, here))
@@ -111,24 +128,42 @@ OutputFile open_output_file(const std::string& folder, const std::string& name) 
 
     // The output folder is the user's own choice on the command line: made
     // when absent, and followed if it is a link.
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    // Why it could not be made (a read-only file system) is the reason to
+    // give when it cannot be opened either.
+    std::error_code made;
+    fs::create_directories(folder, made);
     Descriptor dir(::open(folder.c_str(), folder_flags));
     struct stat base {};
-    if (dir.get() < 0 || ::fstat(dir.get(), &base) != 0)
-        throw cannot_record(name, "the output folder " + folder + ": " + std::strerror(errno));
+    if (dir.get() < 0 || ::fstat(dir.get(), &base) != 0) {
+        const int error = errno;
+        throw cannot_record(name, "the output folder " + folder +
+                                      (made && error == ENOENT
+                                           ? " cannot be made: " + made.message()
+                                           : ": " + std::string(std::strerror(error))));
+    }
 
+    std::set<FolderId> known_inside{folder_id(base)};
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (::mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
             throw cannot_record(name, why_not(part, errno));
-        Descriptor next(::openat(dir.get(), part.c_str(), folder_flags));
+        // A folder that is no link lies inside the one it was opened from:
+        // only a link needs the walk up.
+        Descriptor next(::openat(dir.get(), part.c_str(), folder_flags | O_NOFOLLOW));
+        // A link fails as not a folder (ENOTDIR with O_DIRECTORY, else ELOOP);
+        // opened again, following it, a file fails again.
+        if (next.get() < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+            next = Descriptor(::openat(dir.get(), part.c_str(), folder_flags));
+            // A link to a folder inside is followed; one that leads out is
+            // refused before anything is made beyond it.
+            if (next.get() >= 0 && !lies_inside(next.get(), known_inside))
+                throw cannot_record(name, "it leads outside the output folder " + folder + " (\"" +
+                                              part + "\" is a symbolic link)");
+        }
         if (next.get() < 0) throw cannot_record(name, why_not(part, errno));
-        // A link to a folder inside is followed; one that leads out is refused
-        // before anything is made beyond it.
-        if (!lies_inside(next.get(), base))
-            throw cannot_record(name, "it leads outside the output folder " + folder + " (\"" +
-                                          part + "\" is a symbolic link)");
+        struct stat here {};
+        if (::fstat(next.get(), &here) != 0) throw cannot_record(name, why_not(part, errno));
+        known_inside.insert(folder_id(here));
         dir = std::move(next);
     }
 
@@ -156,6 +191,16 @@ OutputFile open_output_file(const std::string& folder, const std::string& name) 
     std::string shown = relative.lexically_normal().string();
     if (folder != ".") shown = folder + "/" + shown;
     return OutputFile(file.release(), identity, shown);
+}
+
+// flock, not fcntl's locks: it belongs to the open file, so closing another
+// descriptor of the same file in this process does not drop it.
+void lock_output_file(const OutputFile& file, const std::string& name) {
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) == 0) return;
+    if (errno == EWOULDBLOCK)
+        throw cannot_record(name, "another program is recording into " + file.path() +
+                                      " (another runner with the same output?)");
+    throw cannot_record(name, "it cannot be locked: " + std::string(std::strerror(errno)));
 }
 
 void empty_output_file(const OutputFile& file) {

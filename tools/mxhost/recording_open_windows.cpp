@@ -107,6 +107,18 @@ OutputFile open_output_file(const std::string& folder, const std::string& name) 
     return OutputFile(fd, identity, shown);
 }
 
+// A lock on one byte far beyond any recording's data: it keeps a second
+// runner out without stopping anyone from reading the samples.
+void lock_output_file(const OutputFile& file, const std::string& name) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.fd()));
+    OVERLAPPED far_byte{};
+    far_byte.OffsetHigh = 0x40000000;
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &far_byte))
+        throw cannot_record(name, "another program is recording into " + file.path() +
+                                      " (another runner with the same output?)");
+}
+
 void empty_output_file(const OutputFile& file) {
     if (::_chsize(file.fd(), 0) != 0)
         throw RecordingError("cannot write " + file.path() + ": the file cannot be emptied");

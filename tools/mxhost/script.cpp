@@ -224,9 +224,21 @@ void Runner::cmd_record(const Words& w, int) {
     taps_.push_back(std::move(tap));
 }
 
+// A file that failed once (a full disk, a WAV file at its limit) is left as
+// its error left it and not written again: its error is reported once.
 void Runner::write_recordings() {
     for (auto& t : taps_) {
-        t->file->write(t->pending);
+        if (t->failed) {
+            t->pending.clear();
+            continue;
+        }
+        try {
+            t->file->write(t->pending);
+        } catch (const RecordingError&) {
+            t->failed = true;
+            t->pending = {};
+            throw;
+        }
         t->pending.clear();
     }
 }
@@ -265,7 +277,6 @@ void Runner::cmd_run(const Words& w, int) {
     long per_chunk = std::max(1L, chunk_samples / c.vector_size);
     double seconds_per_vector = static_cast<double>(c.vector_size) / c.sample_rate;
     Progress progress(static_cast<double>(*vectors) * seconds_per_vector);
-    InterruptWatch interrupt;
     auto start = std::chrono::steady_clock::now();
     for (std::int64_t done = 0; done < *vectors;) {
         // At most one chunk: fits the host's long on every system.

@@ -56,6 +56,7 @@ class Runner {
     struct Tap {
         std::unique_ptr<RecordingFile> file;
         std::vector<double> pending;
+        bool failed = false; // its error was reported: no more writes
     };
     // One a command; each takes the line's number, which only "new" keeps.
     void cmd_new(const Words& w, int line_number);

@@ -1,5 +1,6 @@
 #include "script_reader.h"
 
+#include "interrupt.h"
 #include "script.h"
 
 #include <cerrno>
@@ -122,7 +123,8 @@ int read_script(std::istream& in, const std::string& name, bool keep_going, cons
         if (error.empty()) continue;
         std::fprintf(stderr, "%s:%d: %s\n", name.c_str(), number, printable(error).c_str());
         status = 1;
-        if (!keep_going || too_long) break;
+        // A signal ends even a session at a terminal.
+        if (!keep_going || too_long || InterruptWatch::interrupted()) break;
     }
     return status;
 }
@@ -161,6 +163,9 @@ std::string printable(const std::string& text) {
 
 int run_script(std::istream& in, const std::string& name, Runner& runner, bool keep_going) {
     return read_script(in, name, keep_going, [&](const Command& c, const Words& w, int number) {
+        // A signal that came between two lines stops the script as one
+        // during a run does (cmd_run checks between its chunks).
+        if (InterruptWatch::interrupted()) throw ScriptError("interrupted");
         runner.execute(c, w, number);
     });
 }

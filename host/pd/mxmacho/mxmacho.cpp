@@ -20,6 +20,8 @@ extern "C" { // s_stuff.h declares C functions without saying so to C++
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
@@ -86,8 +88,10 @@ Setup load(const std::string& file, const std::string& setup, std::string& why) 
     // Read through any symbolic link (a user's link to a module is fine).
     if (!read_file(ec ? file : key, largest_executable, bytes, why)) return nullptr;
     if (!plan_image(bytes, sources, entry, plan, why)) {
-        const std::string& cxx = mx::pd_macho::cxx_runtime_problem();
-        if (why.starts_with("imports what") && !cxx.empty()) why += " (" + cxx + ")";
+        if (why.starts_with("imports what"))
+            for (const std::string& note :
+                 {mx::pd_macho::platform_layout_problem(why), mx::pd_macho::cxx_runtime_problem()})
+                if (!note.empty()) why += " (" + note + ")";
         return nullptr;
     }
     std::uintptr_t slide = 0;
@@ -97,9 +101,22 @@ Setup load(const std::string& file, const std::string& setup, std::string& why) 
     return f;
 }
 
-// Pd's loader interface: 1 when the class is loaded, 0 to let Pd try its
-// other loaders and folders. Pd's last try has no folder: none here.
-int load_class(t_canvas*, const char* class_name, const char* folder) {
+// Loads the file and returns its set-up function, or null with the reason.
+// Nothing it throws reaches Pd's C code: a file too large for the memory
+// left is refused as any other.
+Setup load_caught(const std::string& file, const std::string& setup, std::string& why) {
+    try {
+        return load(file, setup, why);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    return nullptr;
+}
+
+// Each file that may hold the class, in Pd's order, until one loads.
+int load_class_from(const char* class_name, const char* folder) {
     if (!folder || !class_name) return 0;
     const std::string name(class_name);
     const std::string base = name.substr(name.find_last_of('/') + 1);
@@ -111,12 +128,31 @@ int load_class(t_canvas*, const char* class_name, const char* folder) {
              {dir + name + extension, dir + name + "/" + base + extension}) {
             if (!present(file)) continue;
             std::string why;
-            if (Setup f = load(file, setup, why)) {
+            if (Setup f = load_caught(file, setup, why)) {
                 f();
                 return 1;
             }
             pd_error(nullptr, "mxmacho: cannot load %s: %s", file.c_str(), why.c_str());
         }
+    }
+    return 0;
+}
+
+// Pd's loader interface: 1 when the class is loaded, 0 to let Pd try its
+// other loaders and folders. Pd's last try has no folder: none here. An
+// exception cannot cross into Pd's C code: it ends this try with an error.
+int load_class(t_canvas*, const char* class_name, const char* folder) {
+    try {
+        return load_class_from(class_name, folder);
+    } catch (const std::bad_alloc&) {
+        pd_error(nullptr, "mxmacho: cannot load %s from %s: out of memory",
+                 class_name ? class_name : "", folder ? folder : "");
+    } catch (const std::exception& e) {
+        pd_error(nullptr, "mxmacho: cannot load %s from %s: %s", class_name ? class_name : "",
+                 folder ? folder : "", e.what());
+    } catch (...) {
+        pd_error(nullptr, "mxmacho: cannot load %s from %s: an unknown error",
+                 class_name ? class_name : "", folder ? folder : "");
     }
     return 0;
 }

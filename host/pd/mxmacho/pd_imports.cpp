@@ -20,6 +20,7 @@
 // functions would misread.
 #include "pd_imports.h"
 #include "c_library.h"
+#include "darwin_values.h"
 #if defined(__aarch64__)
 #include "apple_arm64_string.h"
 #endif
@@ -27,9 +28,13 @@
 #include <m_pd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <optional>
 #include <sched.h>
 #include <span>
 #include <unistd.h>
@@ -126,6 +131,34 @@ void* cxx_runtime_import(std::string_view symbol) {
 }
 #endif
 
+// sys_open as a macOS module calls it: Darwin's open flags (O_CREAT is 0x200
+// there, O_TRUNC here), translated. A flag with no equivalent here refuses
+// the call rather than open the file another way. errno reaches the module
+// in Darwin's numbers through its __error() (c_library.cpp).
+int sys_open_from_darwin(const char* path, int darwin_flags, ...) {
+    const std::optional<int> flags = mx::rt::macho::open_flags_from_darwin(darwin_flags);
+    if (!flags) {
+        pd_error(nullptr,
+                 "mxmacho: a macOS module's sys_open(\"%s\", 0x%x) asks for open flags that "
+                 "have no equivalent here: refused",
+                 path ? path : "(null)", static_cast<unsigned>(darwin_flags));
+        errno = EINVAL;
+        return -1;
+    }
+    int mode = 0;
+    if (*flags & O_CREAT) {
+        va_list rest;
+        va_start(rest, darwin_flags);
+        mode = va_arg(rest, int); // a mode_t, promoted; its bits mean the same here
+        va_end(rest);
+    }
+    return sys_open(path, *flags, mode);
+}
+
+// Pd's functions that hand a module a C library FILE: a macOS module's code
+// reads Darwin's FILE, which is laid out unlike this system's.
+constexpr std::string_view hands_out_file[] = {"sys_fopen", "sys_fclose"};
+
 bool listed(std::span<const std::string_view> names, std::string_view name) {
     for (std::string_view n : names)
         if (n == name) return true;
@@ -137,11 +170,21 @@ bool listed(std::span<const std::string_view> names, std::string_view name) {
 void* pd_import(std::string_view symbol) {
     if (!symbol.starts_with('_')) return nullptr; // C names carry one underscore
     const std::string c_name(symbol.substr(1));
+    if (c_name == "sys_open") return address_of(&sys_open_from_darwin);
+    if (listed(hands_out_file, c_name)) return nullptr;
     if (listed(pd_api, c_name)) return dlsym(RTLD_DEFAULT, c_name.c_str());
     if (!listed(cxx_runtime, symbol)) return nullptr;
     for (const CFunction& w : written_here)
         if (symbol == w.name) return w.address;
     return cxx_runtime_import(symbol);
+}
+
+std::string platform_layout_problem(const std::string& why) {
+    for (std::string_view name : hands_out_file)
+        if (why.find("_" + std::string(name) + " ") != std::string::npos)
+            return "sys_fopen and sys_fclose hand a module a C library FILE, which macOS lays out "
+                   "unlike Linux";
+    return "";
 }
 
 const std::string& cxx_runtime_problem() {

@@ -13,6 +13,11 @@ namespace mx::pd_macho {
 // when it is neither of Pd's API nor of the C++ runtime's list.
 void* pd_import(std::string_view symbol);
 
+// Why a refusal `why` that names Pd's functions handing out what macOS lays
+// out unlike Linux (sys_fopen's FILE) names them, or "". Pd's sys_open is
+// provided with Darwin's open flags translated.
+std::string platform_layout_problem(const std::string& why);
+
 // Why C++ runtime names cannot be provided, or "".
 const std::string& cxx_runtime_problem();
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 
 namespace mx::rt::macho {
 
@@ -80,9 +81,15 @@ LoadedBundle* load_bundle(const std::filesystem::path& bundle, std::string& why)
     std::filesystem::path executable;
     std::vector<std::uint8_t> file;
     Plan plan;
-    if (!executable_path(bundle, executable, why) ||
-        !read_file(executable, largest_executable, file, why) || !plan_load(file, plan, why))
+    try {
+        if (!executable_path(bundle, executable, why) ||
+            !read_file(executable, largest_executable, file, why) || !plan_load(file, plan, why))
+            return nullptr;
+    } catch (const std::bad_alloc&) {
+        // Reading a large file's lists: the caller names the bundle.
+        why = "out of memory reading it";
         return nullptr;
+    }
     std::uintptr_t slide = 0;
     if (!map_plan(plan, slide, why)) return nullptr;
     const auto at = [&](std::size_t i) {

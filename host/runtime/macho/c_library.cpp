@@ -3,6 +3,7 @@
 // passes a structure laid out differently (FILE, struct stat, pthread types,
 // the ctype tables).
 #include "c_library.h"
+#include "darwin_values.h"
 
 #include <cerrno>
 #include <cmath>
@@ -49,8 +50,18 @@ void memset_pattern16(void* destination, const void* pattern, std::size_t length
     std::memcpy(out, pattern, length);
 }
 
+// A module's errno (Darwin's __error()) is its own, in Darwin's numbers:
+// what this system's functions set since the module last looked is
+// translated into it, and this system's errno is cleared to tell the next
+// change apart. The module's own writes stay in its copy (it sets 0 before
+// a call and reads it after, as C code does).
 int* error_location() {
-    return &errno;
+    thread_local int darwin_errno = 0;
+    if (errno != 0) {
+        darwin_errno = errno_to_darwin(errno);
+        errno = 0;
+    }
+    return &darwin_errno;
 }
 
 using Unary = double (*)(double);

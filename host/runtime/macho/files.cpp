@@ -20,13 +20,29 @@ const char* kind_of(mode_t mode) {
     return "not a regular file";
 }
 
+// Why opening `path` failed with `error`. Not following a final link fails
+// with ELOOP whatever the link leads to: a link to nothing, or a loop of
+// links, is named as such.
+std::string link_problem(const std::filesystem::path& path, int error) {
+    struct stat st {};
+    if (error != ELOOP || lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::strerror(error);
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(path, ec).generic_string();
+    if (stat(path.c_str(), &st) == 0) return "it is a symbolic link (to " + target + ")";
+    const int reached = errno;
+    if (reached == ELOOP) return "it is a loop of symbolic links";
+    if (reached == ENOENT) return "it is a symbolic link to " + target + ", which does not exist";
+    return "it is a symbolic link to " + target + ": " + std::strerror(reached);
+}
+
 } // namespace
 
 bool read_file(const std::filesystem::path& path, std::uint64_t largest,
                std::vector<std::uint8_t>& bytes, std::string& why) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) {
-        why = "cannot read " + path.generic_string() + ": " + std::strerror(errno);
+        why = "cannot read " + path.generic_string() + ": " + link_problem(path, errno);
         return false;
     }
     struct stat st {};

@@ -6,6 +6,7 @@
 #include "format.h"
 #include "shown.h"
 
+#include <iterator>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -88,19 +89,52 @@ void* apple_arm64_entry(const ImportSources& sources, std::string_view symbol) {
     return nullptr;
 }
 
-// "what: a, b, c and 4 more": a list of names in a message of bounded length.
-std::string name_list(std::string what, const std::set<std::string>& names) {
-    constexpr std::size_t most_named = 8;
+constexpr std::size_t most_named = 8;
+
+// "what: a, b, c and 4 more": the first names of a list (in order) and how
+// many it holds, in a message of bounded length.
+template <class Names>
+std::string name_list(std::string what, const Names& first, std::size_t count) {
     std::size_t named = 0;
-    for (const std::string& n : names) {
-        if (named == most_named) {
-            what += " and " + std::to_string(names.size() - named) + " more";
-            break;
-        }
+    for (const auto& n : first) {
+        if (named == most_named) break;
         what += (named++ == 0 ? "" : ", ") + n;
     }
+    if (count > named) what += " and " + std::to_string(count - named) + " more";
     return what;
 }
+
+std::string name_list(std::string what, const std::set<std::string>& names) {
+    return name_list(std::move(what), names, names.size());
+}
+
+// The first few names in order and how many were added: what a refusal
+// prints, without a copy of every name of a file that holds millions. A
+// name added again is counted again unless it is among the few kept.
+class FewNames {
+  public:
+    void add(std::string_view name) {
+        // Past the last of a full list, a name is only counted.
+        if (first_.size() == most_named && name > *first_.rbegin()) {
+            ++count_;
+            return;
+        }
+        if (!first_.insert(name).second) return;
+        ++count_;
+        if (first_.size() > most_named) first_.erase(std::prev(first_.end()));
+    }
+    bool empty() const { return count_ == 0; }
+    std::string list(std::string what) const {
+        std::vector<std::string> names;
+        for (std::string_view n : first_)
+            names.push_back(shown(n));
+        return name_list(std::move(what), names, count_);
+    }
+
+  private:
+    std::set<std::string_view> first_; // inside the file's bytes
+    std::size_t count_ = 0;
+};
 
 } // namespace
 
@@ -112,17 +146,18 @@ bool check_every_import_bound(const Image& image, const std::vector<Bind>& binds
         bound_names.insert(b.symbol);
         bound_words.emplace(image.segments[b.segment].vmaddr + b.offset, b.symbol);
     }
-    std::set<std::string> unbound;
+    FewNames unbound;
     for (const Symbol& s : image.symbols)
-        if (is_import(s) && !bound_names.count(s.name)) unbound.insert(shown(s.name));
+        if (is_import(s) && !bound_names.count(s.name)) unbound.add(s.name);
     for (const ImportSlot& slot : image.import_slots) {
         const auto it = bound_words.find(slot.vmaddr);
-        if (it == bound_words.end() || it->second != slot.symbol)
-            unbound.insert(shown(slot.symbol));
+        // A slot's symbol is an import: one that no bind names was counted above.
+        if ((it == bound_words.end() || it->second != slot.symbol) &&
+            bound_names.count(slot.symbol))
+            unbound.add(slot.symbol);
     }
     if (unbound.empty()) return true;
-    why = name_list("imports that its fixup information never binds (the file is damaged): ",
-                    unbound);
+    why = unbound.list("imports that its fixup information never binds (the file is damaged): ");
     return false;
 }
 

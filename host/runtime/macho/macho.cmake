@@ -4,8 +4,8 @@
 # build of the Pd objects alone for Linux arm64.
 if(NOT TARGET mx_macho)
   set(dir ${CMAKE_CURRENT_LIST_DIR})
-  add_library(mx_macho STATIC ${dir}/c_library.cpp ${dir}/files.cpp ${dir}/fixups.cpp
-              ${dir}/image.cpp ${dir}/imports.cpp ${dir}/mapping.cpp ${dir}/plan.cpp)
+  add_library(mx_macho STATIC ${dir}/c_library.cpp ${dir}/darwin_values.cpp ${dir}/files.cpp
+              ${dir}/fixups.cpp ${dir}/image.cpp ${dir}/imports.cpp ${dir}/mapping.cpp ${dir}/plan.cpp)
   target_include_directories(mx_macho PUBLIC ${dir}/.. ${dir})
   set_target_properties(mx_macho PROPERTIES POSITION_INDEPENDENT_CODE ON)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")

@@ -8,7 +8,12 @@
 #include "source.h"
 
 #if MX_HAVE_SNDFILE
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h> // libsndfile is built for POSIX systems alone
 #endif
 
 #include <algorithm>
@@ -67,11 +72,38 @@ bool wav_load(t_wav* x, const std::string& path) {
 // Reads the whole file, mixed down to one channel, a block of frames at a
 // time: memory is the one channel's doubles and a small block, whatever the
 // file's channels and sample format. Posts why on failure.
+// Opens the file without waiting (a named pipe would wait for a writer for
+// ever, in a run and under --check) and refuses anything but a regular file.
+// Returns a descriptor, or -1 having posted why.
+int wav_open(t_wav* x, const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        object_post(&x->x_obj.z_ob, "cannot open %s: %s", path.c_str(), std::strerror(errno));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const char* kind = S_ISFIFO(st.st_mode)                         ? "a named pipe"
+                           : S_ISDIR(st.st_mode)                        ? "a folder"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                        : "not a regular file";
+        object_post(&x->x_obj.z_ob, "cannot play %s: it is %s, not a sound file", path.c_str(),
+                    kind);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool wav_load(t_wav* x, const std::string& path) {
+    const int fd = wav_open(x, path);
+    if (fd < 0) return false;
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE); // closed here, after it
     if (!file) {
         object_post(&x->x_obj.z_ob, "cannot open %s: %s", path.c_str(), sf_strerror(nullptr));
+        ::close(fd);
         return false;
     }
     if (info.channels <= 0 || info.frames < 0 || info.frames > mxhost::wav_play_max_frames) {
@@ -82,6 +114,7 @@ bool wav_load(t_wav* x, const std::string& path) {
                     static_cast<long long>(mxhost::wav_play_max_frames),
                     static_cast<long long>(mxhost::wav_play_max_frames / 44100 / 60));
         sf_close(file);
+        ::close(fd);
         return false;
     }
     auto frames = static_cast<std::size_t>(info.frames);
@@ -98,6 +131,7 @@ bool wav_load(t_wav* x, const std::string& path) {
     if (!x->samples || block.empty()) {
         object_post(&x->x_obj.z_ob, "cannot read %s: out of memory", path.c_str());
         sf_close(file);
+        ::close(fd);
         return false;
     }
     while (got < frames) {
@@ -113,6 +147,7 @@ bool wav_load(t_wav* x, const std::string& path) {
         got += static_cast<std::size_t>(n);
     }
     sf_close(file);
+    ::close(fd);
     x->frames = static_cast<long>(got);
     double rate = sys_getsr();
     if (rate > 0.0 && std::fabs(rate - info.samplerate) > 0.5)
