@@ -10,6 +10,7 @@
 #include "object_model.h"
 
 #include <cstdarg>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,8 +21,10 @@ namespace mx::model {
 enum class InletKind { Missing, Left, Signal, Int, Float };
 
 // An object's inlets by number. Every object has its left inlet (0); the
-// others exist once intin, floatin or z_dsp_setup makes them.
-using Inlets = std::vector<InletKind>;
+// others exist once intin, floatin or z_dsp_setup makes them. A deque: an
+// inlet's entry is the handle intin and floatin return, and growing the
+// list at its end for a later inlet leaves every entry where it is.
+using Inlets = std::deque<InletKind>;
 
 inline bool inlet_exists(const Inlets& inlets, long inlet) {
     return inlet >= 0 && static_cast<std::size_t>(inlet) < inlets.size() &&
