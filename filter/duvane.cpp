@@ -107,7 +107,7 @@ static void duvane_perform64(t_duvane* x, t_object* dsp64, double** ins, long nu
 static void duvane_dsp(t_duvane* x, t_signal** sp, short* count) {
     duvane_prepare(x, static_cast<double>(sp[0]->s_sr), count);
     dsp_add(duvane_perform, 6, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, sp[3]->s_vec,
-            sp[0]->s_n);
+            static_cast<t_int>(sp[0]->s_n));
 }
 
 static void duvane_dsp64(t_duvane* x, t_object* dsp64, short* count, double samplerate, long,

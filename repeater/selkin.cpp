@@ -61,7 +61,7 @@ static void selkin_perform64(t_selkin* x, t_object*, double** ins, long, double*
 static void selkin_dsp(t_selkin* x, t_signal** sp, short*) {
     // A 32-bit chain starts the counter and the previous sample from zero.
     selkin_engine_chain_reset(&x->x_state);
-    dsp_add(selkin_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, sp[0]->s_n);
+    dsp_add(selkin_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
 static void selkin_dsp64(t_selkin* x, t_object* dsp64, short*, double, long, long) {

@@ -13,7 +13,7 @@
 #   checkout, and an unpacked runner that lacks a module fails naming only
 #   the unpacked folders.
 # - host-formats/: every deliverable is there, in folders that hold
-#   externals alone (safe to copy into the host); this project's MaxAPI.dll
+#   externals alone (nothing a user would copy with them); this project's MaxAPI.dll
 #   and MaxAudio.dll only in the folder that says never to copy it; the
 #   sources every deliverable was compiled from, as they were; the README's
 #   word on the bundles' processors agrees with the bundles; and the Windows
@@ -118,7 +118,7 @@ while IFS= read -r class; do
   [ -f "$formats/macos/externals/$class.mxo/Contents/MacOS/$class" ] ||
     fail "host-formats: $class.mxo missing"
 done < <("$root/scripts/objects.sh" macos)
-# The folders to copy into the host hold externals and nothing else.
+# The externals' folders hold externals and nothing else.
 strays=$(find "$formats/windows/externals" -mindepth 1 -maxdepth 1 ! -name '*.mxe64'
          find "$formats/macos/externals" -mindepth 1 -maxdepth 1 ! -name '*.mxo')
 [ -z "$strays" ] || fail "host-formats: besides externals: $strays"

@@ -6,18 +6,27 @@
 # (a control signal such as selkin~'s counter, which a spectrogram cannot
 # show), a plot of the samples against time (gnuplot).
 #   scripts/examples.sh [OUTDIR]
-# An example whose external is not built is skipped with a note.
+# An example whose external is not built is skipped with a note; one that
+# fails (its render, or the runner's listing of its classes or recordings)
+# is reported and makes the exit status 1.
+# For the script's own test: MX_EXAMPLES_RUNNER=PROGRAM renders with that
+# program and builds nothing, MX_EXAMPLES_DIR=DIR takes the examples there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 out=${1:-$root/out}
+examples=${MX_EXAMPLES_DIR:-$root/examples}
 
 # What it needs: the runner and the modules. The build's progress goes to
 # standard error; on a fresh clone this first installs the missing Debian
 # packages (scripts/deps.sh) and takes a few minutes.
-echo "examples: building mxhost and the externals in $build" >&2
-BUILD_DIR=$build MX_TARGETS="mxhost mx_externals" "$root/scripts/build.sh" >&2
-mxhost=$build/bin/mxhost
+if [ -n "${MX_EXAMPLES_RUNNER:-}" ]; then
+  mxhost=$MX_EXAMPLES_RUNNER
+else
+  echo "examples: building mxhost and the externals in $build" >&2
+  BUILD_DIR=$build MX_TARGETS="mxhost mx_externals" "$root/scripts/build.sh" >&2
+  mxhost=$build/bin/mxhost
+fi
 modules=$build/externals
 builtins=" sig~ sine~ noise~ ramp~ wav~ "
 mkdir -p "$out"
@@ -46,15 +55,27 @@ unset multiplot
 EOF
 }
 
+# listing WHAT SCRIPT NAME: the runner's --list-WHAT of the script into
+# $listed, one a line; false, with the runner's error shown, when the
+# listing fails.
+listing() {
+  listed=$("$mxhost" --list-"$1" "$2" 2>"$out/$3.err") && return 0
+  echo "$3: FAILED, the runner cannot list its $1 (status $?), see $out/$3.err:" >&2
+  cat "$out/$3.err" >&2
+  return 1
+}
+
 status=0
-for script in "$root"/examples/*.mxs; do
+for script in "$examples"/*.mxs; do
   name=$(basename "$script" .mxs)
   # The runner names the classes and files a script uses; any name may hold spaces.
+  listing classes "$script" "$name" || { status=1; continue; }
   missing=""
   while IFS= read -r class; do
+    [ -n "$class" ] || continue
     case "$builtins" in *" $class "*) continue ;; esac
     [ -f "$modules/$class.so" ] || missing+=" $class"
-  done < <("$mxhost" --list-classes "$script")
+  done <<<"$listed"
   if [ -n "$missing" ]; then
     echo "$name: skipped, external not built yet:$missing"
     continue
@@ -66,7 +87,9 @@ for script in "$root"/examples/*.mxs; do
     continue
   fi
   echo "$name: $out/$name.log (printed output)"
-  recordings=$("$mxhost" --list-recordings "$script")
+  rendered_err=$(cat "$out/$name.err")
+  listing recordings "$script" "$name" || { status=1; continue; }
+  recordings=$listed
   while IFS= read -r file; do
     case "${file,,}" in
       *.wav)
@@ -82,7 +105,7 @@ for script in "$root"/examples/*.mxs; do
       *.txt) echo "$name: $out/$file (samples, one a line)" ;;
     esac
   done <<<"$recordings"
-  sed "s/^mxhost: /$name: /" "$out/$name.err"
+  [ -z "$rendered_err" ] || sed "s/^mxhost: /$name: /" <<<"$rendered_err"
   rm -f "$out/$name.err"
 done
 echo "examples rendered into $out"

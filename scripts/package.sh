@@ -63,8 +63,9 @@ mkdir -p "$dist/runner/examples"
 cp "$root"/examples/*.mxs "$dist/runner/examples/"
 BUILD_DIR=$linux "$root/scripts/examples.sh" "$dist/runner/examples" >/dev/null
 
-# Host-format builds. The externals sit in folders of their own that are safe
-# to copy into the host; this project's MaxAPI.dll and MaxAudio.dll, which
+# Host-format builds. The externals sit in folders of their own (run here;
+# rebuilt against the vendor's kit for the real host); this project's
+# MaxAPI.dll and MaxAudio.dll, which
 # carry the names of the host's own libraries, sit apart with the Windows
 # runner, in a folder whose name says never to copy it into the host.
 formats=$dist/host-formats

@@ -16,6 +16,7 @@
 # sentences are that object's test.
 set -u
 root=$(realpath "$1") mxhost=$(realpath "$2") pd=$3 pd_modules=$4 object=${5:-}
+objects=" $("$root/scripts/objects.sh" --targets | tr '\n' ' ')"
 [ "$pd_modules" = - ] || pd_modules=$(realpath "$pd_modules")
 work=$(mktemp -d "${TMPDIR:-/tmp}/mx-statements.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -63,6 +64,17 @@ rows=(
   "docs/reference/moirels.md|starts from the same state each time the module is loaded, so a patch prints the same numbers each run|moirels_same_each_run"
   "docs/reference/moirels.md|every printed frequency is {10}..{20000} and every amplitude {0}..{127}|moirels_ranges"
   "docs/reference/moirels.md|A word there (\`moirels x\`) refuses to make the object, in Pd as in the runner|word_refused moirels"
+  "docs/reference/moirels.md|| \`bang\` | computes and prints one generation ||moirels_step_rule bang"
+  "docs/reference/moirels.md|| \`int\` N | random seed: every cell an amplitude below N and a frequency below N units of \`freq\` (N within {1}..{100}) ||moirels_int_seeds"
+  "docs/reference/moirels.md|| \`rand\` FMAX AMAX | every cell: frequency below FMAX units of \`freq\` ({1}..{100}), amplitude below AMAX ({1}..{128}) ||moirels_rand_seeds"
+  "docs/reference/moirels.md|| \`nrand\` COUNT FMAX AMAX | COUNT random cells (at most {25}) seeded as \`rand\` does ||moirels_nrand_seeds"
+  "docs/reference/moirels.md|| \`nnew\` GATE FMUL AMP | when GATE > {0}, one random cell gets FMUL units of \`freq\` and amplitude AMP ||moirels_nnew_seeds"
+  "docs/reference/moirels.md|| \`set\` INDEX VALUE | cell INDEX ({0}..{24}) gets frequency VALUE and amplitude {100} ||moirels_set_cell"
+  "docs/reference/moirels.md|| \`freq\` N | the unit of random seeding in Hz (default {50}) ||moirels_freq_unit"
+  "docs/reference/moirels.md|| \`frate\` N | divides each frequency move (default {1}: the whole way) ||moirels_step_rule frate 3"
+  "docs/reference/moirels.md|| \`limit\` N | multipliers and divisors 1 .. N-1 are searched (default {7}) ||moirels_step_rule limit 4"
+  "docs/reference/moirels.md|| \`damp\` F | divides the sum of the two neighbour amplitudes (default {2}) ||moirels_step_rule damp 3."
+  "docs/reference/moirels.md|| \`diffuse\` F | divides each amplitude move (default {3}) ||moirels_step_rule diffuse 1.5"
   # duvane~
   "docs/reference/duvane.md|| {0} low-pass | {0.002346553600017526}, {0.01261049820566117}, {0.026285959357116584}, {0.04084679171081388} ||duvane_impulse"
   "docs/reference/duvane.md|| {1} high-pass | {0.44409463105312946}, {0.19701798838038168}, {0.05907821685966992}, {-0.018924206854365654} ||duvane_impulse"
@@ -77,10 +89,16 @@ rows=(
   "docs/reference/duvane.md|a plain number at the left inlet is ignored, as here|pd_duvane_plain_number"
   "help/duvane~-help.pd|the message \"int N\" that picks the response (a plain number there is ignored)|pd_duvane_plain_number"
   "help/duvane~-help.pd|<= a radio through [int \$1( , the response|pd_duvane_plain_number"
+  "docs/reference/duvane.md|A number at the cutoff or q inlet takes effect with the next block.|pd_duvane_next_block"
+  "help/duvane~-help.pd|A number at the cutoff or q inlet takes effect with the next block.|pd_duvane_next_block"
+  "host/pd/library/README.txt.in|A number sent to duvane~'s cutoff or q inlet takes effect with the next block while DSP is on|pd_duvane_next_block"
   # selkin~
   "docs/reference/selkin.md|{-1} until \`bang\`, then {0}, {1}, ..., {299} from the next frame start at sample {200}, {-0.1} at sample {500}, and {-1} again|selkin_example"
   "help/selkin~-help.pd|- {-1} from the next block on , without the end marker|selkin_stop"
   "help/selkin~-help.pd|{40}: forty (long enough to hear)|selkin_graph_holds"
+  "docs/reference/selkin.md|Pd's signals are {32}-bit: the counter is exact up to {16777216} ({2}^{24}), then rounded to the nearest {32}-bit float.|pd_selkin_exact_to 2 3 4 1"
+  "help/selkin~-help.pd|Pd's signals are {32}-bit: the counter is exact up to {2}^{24} ({16777216}) , then rounded to a {32}-bit float.|pd_selkin_exact_to 4 2 3 1"
+  "host/pd/library/README.txt.in|counter is exact up to {2}^{24} ({16777216})|pd_selkin_exact_to 3 1 2 -"
 )
 
 # ---- reading the pages ----
@@ -716,14 +734,310 @@ run 4096" || return 1
     { echo "the counter reaches $peak, above the graph's top $top"; return 1; }
 }
 
+# ---- moirels: what each message does ----
+# The generations a moirels prints for SCRIPT (its lines after "new g
+# moirels"), one a line: the 25 frequencies, then the 25 amplitudes, by cell.
+moirels_print() { # script
+  mx "new g moirels
+print g 0
+$1" || return 1
+  sed -n 's/^g 0: //p' "$case_dir/out.log" | awk '
+    $1 == 1 { f[$2 * 5 + $3] = $4 }
+    $1 == 2 { a[$2 * 5 + $3] = $4 }
+    $1 == 0 && NF == 1 { line = ""; for (i = 0; i < 25; i++) line = line f[i] " "
+                         for (i = 0; i < 25; i++) line = line a[i] (i < 24 ? " " : ""); print line }'
+}
+# Seeded cells as printed with no move (frate 0, diffuse 0.): frequency 0 is
+# printed as the step's floor, 10.
+moirels_no_move="send g 0 frate 0
+send g 0 diffuse 0."
+
+# Every generation of FILE: frequencies whole multiples of UNIT below
+# FBOUND units (0 printed as 10), amplitudes below ABOUND.
+moirels_within() { # file unit fbound abound
+  awk -v u="$2" -v fb="$3" -v ab="$4" '
+    { for (i = 1; i <= 25; i++) { f = $i == 10 ? 0 : $i
+        if (f % u != 0 || f >= fb * u || f < 0) { print "frequency " $i " with unit " u " below " fb " units"; exit 1 } }
+      for (i = 26; i <= 50; i++) if ($i >= ab || $i < 0) { print "amplitude " $i " not below " ab; exit 1 } }' "$1"
+}
+
+moirels_int_seeds() { # low high: int N seeds every cell below N, N clamped to low..high
+  local n bound script="send g 0 freq 200
+$moirels_no_move"
+  for n in 7 100 1000 0 -5; do script+="
+send g 0 $n
+send g 0 bang"; done
+  moirels_print "$script" >"$case_dir/g.txt" || return 1
+  [ "$(wc -l <"$case_dir/g.txt")" = 5 ] || { echo "$(wc -l <"$case_dir/g.txt") generations"; return 1; }
+  local line=0
+  for n in 7 100 1000 0 -5; do
+    line=$((line + 1))
+    bound=$n
+    [ "$bound" -lt "$1" ] && bound=$1
+    [ "$bound" -gt "$2" ] && bound=$2
+    sed -n "${line}p" "$case_dir/g.txt" >"$case_dir/one.txt"
+    moirels_within "$case_dir/one.txt" 200 "$bound" "$bound" || { echo "after int $n"; return 1; }
+    # every cell drawn: up to the bound's top, not only its bottom
+    [ "$bound" -lt 50 ] || awk '{ for (i = 26; i <= 50; i++) if ($i > m) m = $i } END { exit !(m >= 50) }' "$case_dir/one.txt" ||
+      { echo "after int $n no amplitude reaches 50"; return 1; }
+  done
+}
+
+moirels_rand_seeds() { # flow fhigh alow ahigh: rand FMAX AMAX, each clamped
+  local script="send g 0 freq 200
+$moirels_no_move
+send g 0 rand 20 7
+send g 0 bang
+send g 0 rand 1000 1000
+send g 0 bang
+send g 0 rand 0 -3
+send g 0 bang"
+  moirels_print "$script" >"$case_dir/g.txt" || return 1
+  sed -n 1p "$case_dir/g.txt" >"$case_dir/1.txt"
+  sed -n 2p "$case_dir/g.txt" >"$case_dir/2.txt"
+  sed -n 3p "$case_dir/g.txt" >"$case_dir/3.txt"
+  moirels_within "$case_dir/1.txt" 200 20 7 || { echo "after rand 20 7"; return 1; }
+  moirels_within "$case_dir/2.txt" 200 "$2" "$4" || { echo "after rand 1000 1000"; return 1; }
+  awk '{ for (i = 26; i <= 50; i++) if ($i > m) m = $i
+         for (i = 1; i <= 25; i++) if ($i > f) f = $i } END { exit !(m >= 100 && f >= 10000) }' "$case_dir/2.txt" ||
+    { echo "rand 1000 1000 does not reach amplitude 100 and frequency 50 units"; return 1; }
+  moirels_within "$case_dir/3.txt" 200 "$1" "$3" || { echo "after rand 0 -3"; return 1; }
+}
+
+moirels_nrand_seeds() { # most: COUNT cells change, at most MOST
+  moirels_print "send g 0 freq 7
+$moirels_no_move
+send g 0 nrand 3 100 50
+send g 0 bang" >"$case_dir/g.txt" || return 1
+  # from the start (frequencies 50, 100, ..., amplitudes 100): at most 3
+  # frequencies and 3 amplitudes changed, each seeded as rand seeds
+  awk '{ for (i = 1; i <= 25; i++) if ($i != 50 * i) { nf++; f = $i == 10 ? 0 : $i; if (f % 7 || f >= 700) bad = 1 }
+         for (i = 26; i <= 50; i++) if ($i != 100) { na++; if ($i >= 50) bad = 1 } }
+       END { if (nf < 1 || nf > 3 || na < 1 || na > 3 || bad) { print nf " frequencies and " na " amplitudes changed"; exit 1 } }' \
+    "$case_dir/g.txt" || return 1
+  # a count past MOST draws as MOST does: an int seed after it gives the same cells
+  local count
+  for count in "$1" 1000 $(($1 - 1)); do
+    moirels_print "$moirels_no_move
+send g 0 nrand $count 5 5
+send g 0 100
+send g 0 bang" >"$case_dir/after$count.txt" || return 1
+  done
+  cmp -s "$case_dir/after$1.txt" "$case_dir/after1000.txt" || { echo "nrand 1000 is not nrand $1"; return 1; }
+  cmp -s "$case_dir/after$1.txt" "$case_dir/after$(($1 - 1)).txt" && { echo "nrand $(($1 - 1)) draws as nrand $1"; return 1; }
+  return 0
+}
+
+moirels_nnew_seeds() { # gate: above it one cell is set, else nothing changes
+  moirels_print "send g 0 freq 60
+$moirels_no_move
+send g 0 nnew $(($1 + 1)) 7 33
+send g 0 bang
+send g 0 nnew $1 9 44
+send g 0 bang
+send g 0 nnew -1 9 44
+send g 0 bang" >"$case_dir/g.txt" || return 1
+  awk 'NR == 1 { for (i = 1; i <= 25; i++) if ($i != 50 * i || $(i + 25) != 100) { n++; if ($i != 420 || $(i + 25) != 33) bad = 1 }
+                 if (n != 1 || bad) { print n " cells changed, not one to 420 and 33: " $0; exit 1 }; first = $0 }
+       NR > 1 && $0 != first { print "a gate of 0 or below changed a cell"; exit 1 }' "$case_dir/g.txt"
+}
+
+moirels_set_cell() { # first last amplitude
+  moirels_print "$moirels_no_move
+send g 0 rand 50 50
+send g 0 bang
+send g 0 set $1 777
+send g 0 set $2 1234
+send g 0 set $(($2 + 1)) 999
+send g 0 set $(($1 - 1)) 999
+send g 0 bang" >"$case_dir/g.txt" || return 1
+  awk -v lo="$1" -v hi="$2" -v amp="$3" '
+    NR == 1 { for (i = 1; i <= 50; i++) v[i] = $i }
+    NR == 2 { v[lo + 1] = 777; v[lo + 26] = amp; v[hi + 1] = 1234; v[hi + 26] = amp
+              for (i = 1; i <= 50; i++) if ($i != v[i]) { print "value " i " is " $i ", not " v[i]; exit 1 } }' "$case_dir/g.txt"
+}
+
+moirels_freq_unit() { # default: the seeded frequencies have this unit as their greatest common divisor
+  local unit
+  for unit in "$1" 30; do
+    moirels_print "$moirels_no_move
+$([ "$unit" = "$1" ] || echo "send g 0 freq $unit")
+send g 0 100
+send g 0 bang" >"$case_dir/g.txt" || return 1
+    awk -v want="$unit" 'function gcd(a, b) { while (b) { t = b; b = a % b; a = t } return a }
+      { for (i = 1; i <= 25; i++) if ($i != 10) g = gcd(g, $i) }
+      END { if (g != want) { print "the frequencies have unit " g ", not " want; exit 1 } }' "$case_dir/g.txt" || return 1
+  done
+}
+
+# One step from a random seed, predicted from the seed and the rule the
+# page states: each amplitude moves toward (left + right) / damp by the
+# change / diffuse, each frequency toward the multiple (below it) or
+# quotient (above) of its left neighbour by 1 .. limit-1 nearest to it
+# (ties to the smaller factor) by the change / frate, whole numbers toward
+# zero, then 10..20000 and 0..127. MESSAGE VALUE: the step with the message
+# sent, against the default the page states ("bang": the defaults alone).
+moirels_step_rule() { # message value default
+  local seed="send g 0 rand 50 128"
+  moirels_print "$moirels_no_move
+$seed
+send g 0 bang" >"$case_dir/seed.txt" || return 1
+  local setting frate=1 limit=7 damp=2 diffuse=3 sent
+  for setting in default sent; do
+    sent=""
+    [ "$setting" = sent ] && [ "$1" != bang ] && sent="send g 0 $1 $2"
+    moirels_print "$seed
+$sent
+send g 0 bang" >"$case_dir/$setting.txt" || return 1
+    local value=${3:-}
+    [ "$setting" = sent ] && value=$2
+    [ "$1" = bang ] && value=""
+    case $1 in frate) frate=$value ;; limit) limit=$value ;; damp) damp=$value ;; diffuse) diffuse=$value ;; esac
+    awk -v frate="$frate" -v limit="$limit" -v damp="$damp" -v diffuse="$diffuse" '
+      function harmonic(base, target,    k, best, c, d, bd) {
+        if (limit <= 2) return base
+        best = base; bd = -1
+        for (k = 1; k <= limit - 1; k++) {
+          c = base < target ? base * k : int(base / k)
+          d = c > target ? c - target : target - c
+          if (d < 999999 && (bd < 0 || d < bd)) { best = c; bd = d }
+        }
+        return best
+      }
+      NR == FNR { for (i = 0; i < 25; i++) { f[i] = $(i + 1) == 10 ? 0 : $(i + 1); a[i] = $(i + 26) } next }
+      {
+        for (i = 0; i < 25; i++) {
+          l = (i + 24) % 25; r = (i + 1) % 25
+          t = int((a[l] + a[r]) / damp); na = int(a[i] + (t - a[i]) / diffuse)
+          na = na > 127 ? 127 : na < 0 ? 0 : na
+          nf = f[i] + int((harmonic(f[l], f[i]) - f[i]) / frate)
+          nf = nf > 20000 ? 20000 : nf < 11 ? 10 : nf
+          if ($(i + 1) != nf || $(i + 26) != na) {
+            print "cell " i ": " $(i + 1) " " $(i + 26) ", the rule gives " nf " " na; bad = 1; exit 1
+          }
+        }
+        moved += 1
+      }
+      END { exit bad || moved != 1 }' "$case_dir/seed.txt" "$case_dir/$setting.txt" ||
+      { echo "with $setting $1 ${value:-(defaults)}"; return 1; }
+  done
+  [ "$1" = bang ] || ! cmp -s "$case_dir/default.txt" "$case_dir/sent.txt" ||
+    { echo "$1 $2 gives the default's step"; return 1; }
+}
+
+# ---- in Pd: a number at duvane~'s cutoff or q inlet, and selkin~'s counter ----
+# Two duvane~ on the same tone, one sent a new cutoff (or q) 10 ms in, at
+# sample 441: both recordings agree up to the start of the next block Pd
+# computes after the number (Pd takes a block's messages before its
+# samples: the block of samples 384..447), and differ from its first sample.
+pd_duvane_next_block() {
+  have_pd || { echo "skip: no Pd"; return 0; }
+  local inlet value where=""
+  for inlet in 1 2; do
+    value=$([ $inlet = 1 ] && echo 3000 || echo 0.9)
+    pd_run "#N canvas 0 50 600 400 12;
+#X obj 20 20 loadbang;
+#X obj 20 50 t b b b;
+#X msg 200 80 \; pd dsp 1;
+#X obj 300 20 osc~ 441;
+#X obj 300 100 duvane~ 1000 0.5;
+#X obj 450 100 duvane~ 1000 0.5;
+#X obj 20 300 table A 2048;
+#X obj 150 300 table B 2048;
+#X obj 300 150 tabwrite~ A;
+#X obj 450 150 tabwrite~ B;
+#X obj 20 100 delay 10;
+#X msg 20 130 $value;
+#X obj 100 100 delay 100;
+#X msg 100 130 \; A write $case_dir/a.txt \; B write $case_dir/b.txt \; pd quit;
+#X connect 0 0 1 0;
+#X connect 1 2 2 0;
+#X connect 1 1 8 0;
+#X connect 1 1 9 0;
+#X connect 1 0 10 0;
+#X connect 1 0 12 0;
+#X connect 3 0 4 0;
+#X connect 3 0 5 0;
+#X connect 4 0 8 0;
+#X connect 5 0 9 0;
+#X connect 10 0 11 0;
+#X connect 11 0 5 $inlet;
+#X connect 12 0 13 0;" || { echo "Pd failed: $(cat "$case_dir/pd.log")"; return 1; }
+    local first
+    first=$(paste -d' ' "$case_dir/a.txt" "$case_dir/b.txt" | awk '$1 != $2 { print NR - 1; exit }')
+    [ -n "$first" ] || { echo "inlet $inlet: the number changed nothing"; return 1; }
+    # 10 ms is 441 samples: the block that starts after them
+    [ "$first" = $((441 / 64 * 64)) ] ||
+      { echo "inlet $inlet: the first changed sample is $first, not $((441 / 64 * 64)), the start of the block that holds sample 441"; return 1; }
+    where+="inlet $inlet from sample $first; "
+  done
+  echo "${where%; }"
+}
+
+# selkin~ counting from the first sample on (a sync signal of -1: one frame
+# start, then none), its counter recorded around LIMIT less 16777000 (so
+# that Pd writes small whole numbers); whole numbers up to LIMIT are exact
+# in BITS-bit floats, above it the odd ones round to the nearest even one
+# (ties to a multiple of 4).
+pd_selkin_exact_to() { # positions of limit, base, exponent, bits among the values; then the values
+  local pos=("$1" "$2" "$3" "$4")
+  shift 4
+  local values=("$@")
+  local limit=${values[$((pos[0] - 1))]} base=${values[$((pos[1] - 1))]} exponent=${values[$((pos[2] - 1))]} bits=32
+  [ "${pos[3]}" = - ] || bits=${values[$((pos[3] - 1))]}
+  [ "$bits" = 32 ] || { echo "Pd's signals are 32-bit, the page says $bits"; return 1; }
+  [ "$(awk -v b="$base" -v e="$exponent" 'BEGIN { printf "%d", b ^ e }')" = "$limit" ] ||
+    { echo "$base^$exponent is not $limit"; return 1; }
+  have_pd || { echo "skip: no Pd"; return 0; }
+  local offset=16777000
+  pd_run "#N canvas 0 50 600 400 12;
+#X obj 20 20 loadbang;
+#X obj 20 50 t b b b b;
+#X msg 300 80 bang;
+#X msg 200 80 \; pd dsp 1;
+#X obj 400 20 sig~ -1;
+#X obj 400 120 selkin~ 1;
+#X obj 400 150 -~ $offset;
+#X obj 20 300 table A 1024;
+#X obj 400 200 tabwrite~ A;
+#X obj 20 100 delay $((limit - 600)) 1 samp;
+#X obj 150 100 delay $((limit + 2000)) 1 samp;
+#X msg 150 130 \; A write $case_dir/a.txt \; pd quit;
+#X connect 0 0 1 0;
+#X connect 1 3 2 0;
+#X connect 2 0 5 0;
+#X connect 1 2 3 0;
+#X connect 1 1 9 0;
+#X connect 1 0 10 0;
+#X connect 4 0 5 0;
+#X connect 5 0 6 0;
+#X connect 6 0 8 0;
+#X connect 9 0 8 0;
+#X connect 10 0 11 0;" || { echo "Pd failed: $(cat "$case_dir/pd.log")"; return 1; }
+  [ -s "$case_dir/a.txt" ] || { echo "no recording: $(cat "$case_dir/pd.log")"; return 1; }
+  awk -v offset="$offset" -v limit="$limit" '
+    NR == 1 { k0 = $1 + offset }
+    { k = k0 + NR - 1
+      want = k
+      if (k > limit && k % 2) want = (k - 1) % 4 == 0 ? k - 1 : k + 1
+      if ($1 + offset != want) { print "counter " k " reads " $1 + offset ", not " want; exit 1 }
+      last = k }
+    END { if (k0 >= limit - 1 || last <= limit + 4) { print "recorded " k0 ".." last ", not across " limit; exit 1 }
+          print "counter " k0 ".." last " exact to " limit ", odd ones above it rounded" }' "$case_dir/a.txt"
+}
+
 # ---- the run ----
-# page_object PAGE: the object a page is about (docs/reference/duvane.md and
-# help/duvane~-help.pd: duvane).
-page_object() {
+# row_object PAGE CHECK: the object a row is about: its page's
+# (docs/reference/duvane.md and help/duvane~-help.pd: duvane), or, for a page
+# of the whole library (the Pd library's README), the object its check names
+# (pd_duvane_next_block: duvane).
+row_object() {
   local name=${1##*/}
-  name=${name%.md}
-  name=${name%-help.pd}
-  echo "${name%\~}"
+  case $1 in
+    docs/reference/*.md) echo "${name%.md}" ;;
+    help/*-help.pd) name=${name%-help.pd}; echo "${name%\~}" ;;
+    *) name=${2%% *}; name=${name#pd_}; echo "${name%%_*}" ;;
+  esac
 }
 
 status=0
@@ -732,7 +1046,14 @@ checked=0
 for row in "${rows[@]}"; do
   n=$((n + 1))
   IFS='|' read -r page rest <<<"$row"
-  [ -z "$object" ] || [ "$(page_object "$page")" = "$object" ] || continue
+  if [ -n "$object" ]; then
+    owner=$(row_object "$page" "${row##*|}")
+    if [[ " $objects " != *" $owner "* ]]; then
+      echo "FAIL $page: no object of objects.txt owns the row \"$row\""
+      status=1
+    fi
+    [ "$owner" = "$object" ] || continue
+  fi
   checked=$((checked + 1))
   check=${row##*|}
   sentence=${rest%|*}

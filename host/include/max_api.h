@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <type_traits>
 
 // ---- per system ----
 // MX_EXPORT marks a module's entry point. MX_API marks an operation of the
@@ -81,7 +80,7 @@ struct t_symbol {
     const char* s_name;
 };
 
-struct t_class;          // opaque: made by class_new
+struct t_class;        // opaque: made by class_new
 struct mx_host_object; // opaque: the host's bookkeeping for one object
 
 // The plain object header: first member of every object record.
@@ -169,28 +168,12 @@ MX_AUDIO_API void class_dspinit(t_class* c);
 MX_AUDIO_API void z_dsp_setup(t_pxobject* x, long nsignals);
 MX_AUDIO_API void z_dsp_free(void* x);
 MX_AUDIO_API float sys_getsr(void);
-MX_AUDIO_API void dsp_addv(t_perfroutine f, int n, void** words);
+// Appends f to the 32-bit chain being built, with its n argument words. Each
+// argument after n is one word, a pointer or a t_int (pass counts and sizes
+// as t_int), which the perform routine reads back from its t_int array.
+MX_AUDIO_API void dsp_add(t_perfroutine f, int n, ...);
 
 } // extern "C"
-
-// dsp_add(f, n, args...): appends f with its n argument words to the chain being
-// built. Pointers and integers both become words; the perform routine reads
-// them back from its t_int array.
-namespace mx_detail {
-template <class T> inline void* to_word(T* p) {
-    return const_cast<void*>(static_cast<const void*>(p));
-}
-template <class T>
-requires std::is_integral_v<T>
-inline void* to_word(T n) {
-    return reinterpret_cast<void*>(static_cast<t_int>(n));
-}
-} // namespace mx_detail
-
-template <class... Args> inline void dsp_add(t_perfroutine f, int n, Args... args) {
-    void* words[sizeof...(Args) + 1] = {mx_detail::to_word(args)...};
-    dsp_addv(f, n, words);
-}
 
 // The two ways of adding a 64-bit perform routine to the chain object that
 // "dsp64" receives; `x` is the object's record. A chain that has no

@@ -29,7 +29,7 @@ InletKind* add_number_inlet(Inlets& inlets, short n, InletKind kind, bool open, 
         return nullptr;
     }
     const std::size_t i = static_cast<std::size_t>(n);
-    if (inlets.size() <= i) inlets.resize(i + 1, InletKind::Missing);
+    inlets.grow_to(i + 1);
     inlets[i] = kind;
     return &inlets[i];
 }
@@ -41,7 +41,7 @@ bool add_signal_inlets(Inlets& inlets, long n, bool open, std::string& why) {
         return false;
     }
     const std::size_t count = static_cast<std::size_t>(n);
-    if (inlets.size() < count) inlets.resize(count, InletKind::Missing);
+    inlets.grow_to(count);
     for (std::size_t i = 0; i < count; ++i)
         inlets[i] = i == 0 ? InletKind::Left : InletKind::Signal;
     return true;

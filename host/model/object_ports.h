@@ -20,8 +20,26 @@ namespace mx::model {
 enum class InletKind { Missing, Left, Signal, Int, Float };
 
 // An object's inlets by number. Every object has its left inlet (0); the
-// others exist once intin, floatin or z_dsp_setup makes them.
-using Inlets = std::vector<InletKind>;
+// others exist once intin, floatin or z_dsp_setup makes them. Each kind
+// lives in an allocation of its own: its address is the handle intin and
+// floatin return, and a later inlet that grows the list leaves it where it
+// is. (Not a std::deque: a Mac's libc++ would have the Pd modules import
+// __cxa_rethrow for it.)
+class Inlets {
+  public:
+    explicit Inlets(InletKind left) { kinds_.push_back(std::make_unique<InletKind>(left)); }
+    std::size_t size() const { return kinds_.size(); }
+    InletKind& operator[](std::size_t i) { return *kinds_[i]; }
+    const InletKind& operator[](std::size_t i) const { return *kinds_[i]; }
+    // Adds Missing inlets up to n in all; never removes one.
+    void grow_to(std::size_t n) {
+        while (kinds_.size() < n)
+            kinds_.push_back(std::make_unique<InletKind>(InletKind::Missing));
+    }
+
+  private:
+    std::vector<std::unique_ptr<InletKind>> kinds_;
+};
 
 inline bool inlet_exists(const Inlets& inlets, long inlet) {
     return inlet >= 0 && static_cast<std::size_t>(inlet) < inlets.size() &&

@@ -43,6 +43,7 @@ extern "C" {
 }
 #include <g_canvas.h>
 
+#include <cstdarg>
 #include <memory>
 #include <span>
 #include <string>
@@ -145,8 +146,9 @@ void* make_number_inlet(void* x, short n, InletKind kind);
 bool is_chain(const mxpd_object* x);
 void init_chain(mx_host_object* h);
 void chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutine64 f, long flags, void* user);
-// What dsp_add does while an object's "dsp" method runs.
-bool add_perform32(mxpd_perfroutine f, int n, void** words);
+// What dsp_add does while an object's "dsp" method runs: its n words from
+// `words`, each read as a t_int.
+bool add_perform32(mxpd_perfroutine f, int n, va_list words);
 // The value a signal inlet past the left one holds while no number has
 // arrived since the last block.
 t_float no_value();

@@ -157,11 +157,14 @@ float mxpd_sys_getsr(void) {
     return static_cast<float>(sys_getsr());
 }
 
-void mxpd_dsp_addv(mxpd_perfroutine f, int n, void** words) {
-    no_exception_out("dsp_addv", [&] {
+void mxpd_dsp_add(mxpd_perfroutine f, int n, ...) {
+    va_list words;
+    va_start(words, n);
+    no_exception_out("dsp_add", [&] {
         if (!add_perform32(f, n, words))
             pd_error(nullptr, "dsp_add: not building a 32-bit signal chain");
     });
+    va_end(words);
 }
 
 // Called by each module's Pd set-up function after the external's entry.

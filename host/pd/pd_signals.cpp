@@ -324,12 +324,12 @@ void mx::model::chain_dsp_add64(mxpd_object* chain, mxpd_object* x, t_perfroutin
 
 namespace mxpd {
 
-bool add_perform32(mxpd_perfroutine f, int n, void** words) {
+bool add_perform32(mxpd_perfroutine f, int n, va_list words) {
     if (!g_building32 || !f || n < 0) return false;
     static std::vector<t_int> vec;
     vec.resize(static_cast<std::size_t>(n));
-    for (std::size_t i = 0; i < vec.size(); ++i)
-        vec[i] = reinterpret_cast<t_int>(words[i]);
+    for (t_int& word : vec)
+        word = va_arg(words, t_int);
     dsp_addv(f, n, vec.data());
     g_added32 = true;
     return true;

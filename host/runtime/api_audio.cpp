@@ -3,6 +3,8 @@
 #include "operation_boundary.h"
 #include "runtime.h"
 
+#include <cstdarg>
+
 extern "C" {
 
 void class_dspinit(t_class* c) {
@@ -22,8 +24,11 @@ float sys_getsr(void) {
     return static_cast<float>(mx::rt::host_sample_rate());
 }
 
-void dsp_addv(t_perfroutine f, int n, void** words) {
-    mx::model::no_exception_out("dsp_addv", [&] { mx::rt::chain_add32(f, n, words); });
+void dsp_add(t_perfroutine f, int n, ...) {
+    va_list words;
+    va_start(words, n);
+    mx::rt::dsp_add_v(f, n, words);
+    va_end(words);
 }
 
 } // extern "C"

@@ -6,6 +6,7 @@
 //
 // Who writes which vector: the five rules in host/README.md, "Vector
 // ownership" (the one statement of them; a change here keeps them true).
+#include "operation_boundary.h"
 #include "patch_impl.h"
 
 #include <algorithm>
@@ -399,15 +400,36 @@ void run_chain(Chain& c) {
     }
 }
 
-void chain_add32(t_perfroutine f, int n, void** words) {
+namespace {
+
+// The chain being built, when f with n words may join it.
+Chain* chain_taking_32(t_perfroutine f, int n) {
     Chain* c = g_building;
     if (!c || c->config.width != ChainWidth::Bits32 || !f || n < 0) {
         console_post(true, "dsp_add: not building a 32-bit signal chain");
-        return;
+        return nullptr;
     }
+    return c;
+}
+
+} // namespace
+
+void chain_add32(t_perfroutine f, int n, void** words) {
+    Chain* c = chain_taking_32(f, n);
+    if (!c) return;
     c->words.push_back(reinterpret_cast<t_int>(f));
     for (int i = 0; i < n; ++i)
         c->words.push_back(reinterpret_cast<t_int>(words[i]));
+}
+
+void dsp_add_v(t_perfroutine f, int n, va_list words) {
+    model::no_exception_out("dsp_add", [&] {
+        Chain* c = chain_taking_32(f, n);
+        if (!c) return;
+        c->words.push_back(reinterpret_cast<t_int>(f));
+        for (int i = 0; i < n; ++i)
+            c->words.push_back(va_arg(words, t_int));
+    });
 }
 
 } // namespace mx::rt

@@ -96,6 +96,9 @@ model::Constructed construct(Class* c, const std::vector<Atom>& args, Object*& m
 
 // Chain building hooks used by the audio library.
 void chain_add32(t_perfroutine f, int n, void** words);
+// What dsp_add does, with its words in a va_list (each read as a t_int);
+// never throws.
+void dsp_add_v(t_perfroutine f, int n, va_list words);
 // Gives a signal object its n signal inlets (what z_dsp_setup does).
 void object_dsp_setup(t_pxobject* x, long nsignals);
 

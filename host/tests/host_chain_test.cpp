@@ -315,7 +315,7 @@ void count_perform64(t_small* x, t_object*, double**, long, double** outs, long,
 }
 
 void count_dsp(t_small* x, t_signal** sp, short*) {
-    dsp_add(count_perform, 3, x, sp[0]->s_vec, sp[0]->s_n);
+    dsp_add(count_perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
 void count_dsp64(t_small* x, t_object* chain, short*, double, long, long) {
@@ -334,7 +334,7 @@ void plus_one_perform64(t_small* x, t_object*, double** ins, long, double** outs
 }
 
 void plus_one_dsp(t_small* x, t_signal** sp, short*) {
-    dsp_add(plus_one_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, sp[0]->s_n);
+    dsp_add(plus_one_perform, 4, x, sp[0]->s_vec, sp[1]->s_vec, static_cast<t_int>(sp[0]->s_n));
 }
 
 void plus_one_dsp64(t_small* x, t_object* chain, short*, double, long, long) {

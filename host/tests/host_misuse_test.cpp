@@ -70,4 +70,21 @@ TEST(Misuse, ClassWithoutConstructorMakesNoObject) {
         << lines[0].text;
 }
 
+// intin and floatin return the inlet's handle; an inlet made after it, even
+// one whose number grows the list of inlets many times over, leaves that
+// handle where it was (each call for the same inlet gives the same one).
+TEST(Inlets, HandleStaysWhileLaterInletsAreMade) {
+    mx::Patch patch{test_search_path()};
+    mx::Object* obj = patch.create("mxprobe~");
+    auto* record = static_cast<t_probe*>(patch.record_of(obj));
+    void* first = intin(record, 3);
+    void* second = floatin(record, 4);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (short n = 5; n < 400; n = static_cast<short>(n * 2))
+        ASSERT_NE(intin(record, n), nullptr);
+    EXPECT_EQ(intin(record, 3), first);
+    EXPECT_EQ(floatin(record, 4), second);
+}
+
 } // namespace

@@ -54,7 +54,7 @@ TEST(HostOperations, EachNameReachesTheOperationItsLibraryExports) {
             EXPECT_EQ(op.address, exported(library.file, op.name));
         }
     }
-    EXPECT_TRUE(names.count("gensym") && names.count("dsp_addv"));
+    EXPECT_TRUE(names.count("gensym") && names.count("dsp_add"));
 }
 
 #if defined(__linux__) && defined(__x86_64__)

@@ -29,10 +29,7 @@ constexpr const char* this_machine = "x86-64";
 
 TEST(MachoLoader, RefusesWhatItCannotRunAndSaysWhy) {
     const std::pair<const char*, std::string> cases[] = {
-#if defined(__aarch64__)
-        {"mxvariadic", "calls functions whose arguments Apple's arm64 convention lays out unlike "
-                       "this host's, with no entry here that reads them: _vsnprintf"},
-#else
+#if !defined(__aarch64__)
         {"mxarm64", "built for arm64, not x86-64"},
 #endif
         {"mxthird",
@@ -67,14 +64,14 @@ TEST(MachoLoader, UniversalFileLoadsThisMachinesSlice) {
 }
 
 // Loaded where this machine has an entry for each import: arm64 code on an
-// arm64 host; the x86-64 slice of a bundle calling vsnprintf, whose va_list
-// means the same on both systems there.
+// arm64 host; a bundle calling vsnprintf, whose va_list means the same on
+// both systems on x86-64 and is read as a Mac lays it out on arm64. The
+// bundle registers its class under the name it formats through vsnprintf.
 TEST(MachoLoader, LoadsWhatThisMachineRunsFaithfully) {
 #if defined(__aarch64__)
     EXPECT_EQ(load_error("mxarm64"), "loaded");
-#else
-    EXPECT_EQ(load_error("mxvariadic"), "loaded");
 #endif
+    EXPECT_EQ(load_error("mxvariadic"), "loaded");
 }
 
 // Folders are searched in order; in each the Linux module comes first, then

@@ -300,9 +300,10 @@ TEST(MachoInfoPlist, ReadsTheExecutableNameAsXml) {
 }
 
 // Apple passes variadic arguments on the stack, Linux in registers: an arm64
-// slice's variadic imports are bound (on an arm64 host) to entries that read
-// the stack, and one without such an entry is refused by name. The same
-// imports from an x86-64 slice bind as they are.
+// slice's variadic imports, and vsnprintf's va_list, are bound (on an arm64
+// host) to entries that read Apple's layout, the host's for its operations
+// and the loader's own for the C library's; one without such an entry is
+// refused by name. The same imports from an x86-64 slice bind as they are.
 TEST(MachoImports, Arm64VariadicImportsGetEntriesThatReadAppleLayout) {
     mx::rt::macho::Image image;
     image.libraries = {"/usr/lib/libSystem.B.dylib"};
@@ -317,18 +318,21 @@ TEST(MachoImports, Arm64VariadicImportsGetEntriesThatReadAppleLayout) {
     ASSERT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
     const std::vector<std::uintptr_t> plain = addresses;
     image.cputype = mo::cpu_type_arm64;
-    EXPECT_FALSE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why));
     const std::string refused = "calls functions whose arguments Apple's arm64 convention lays out "
                                 "unlike this host's, with no entry here that reads them: ";
 #if defined(__aarch64__)
-    // A va_list is a plain pointer on Apple's side: no entry reads it.
-    EXPECT_EQ(why, refused + "_vsnprintf");
-    const std::vector<mx::rt::macho::Bind> variadic(binds.begin(), binds.begin() + 3);
-    ASSERT_TRUE(mx::rt::macho::resolve_imports(image, variadic, sources, addresses, why)) << why;
+    ASSERT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
     EXPECT_EQ(addresses[0], plain[0]);
-    EXPECT_NE(addresses[1], plain[1]);
-    EXPECT_NE(addresses[2], plain[2]);
+    for (std::size_t i = 1; i < binds.size(); ++i)
+        EXPECT_NE(addresses[i], plain[i]) << binds[i].symbol;
+    // A host operation that differs, with no entry of the host's for it.
+    mx::rt::macho::ImportSources without_host_entries = sources;
+    without_host_entries.apple_arm64_entries = {};
+    EXPECT_FALSE(
+        mx::rt::macho::resolve_imports(image, binds, without_host_entries, addresses, why));
+    EXPECT_EQ(why, refused + "_class_new");
 #else
+    EXPECT_FALSE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why));
     EXPECT_EQ(why, refused + "_class_new, _snprintf, _vsnprintf");
 #endif
 }

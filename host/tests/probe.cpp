@@ -101,7 +101,8 @@ static void probe_dsp(t_probe* x, t_signal** sp, short* count) {
     x->sr = sp[0]->s_sr;
     x->vector_size = sp[0]->s_n;
     x->chain_width = 32;
-    dsp_add(probe_perform, 5, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec, sp[0]->s_n);
+    dsp_add(probe_perform, 5, x, sp[0]->s_vec, sp[1]->s_vec, sp[2]->s_vec,
+            static_cast<t_int>(sp[0]->s_n));
 }
 
 static void probe_dsp64(t_probe* x, t_object* dsp64, short* count, double sr, long maxvec, long) {

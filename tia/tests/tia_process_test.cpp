@@ -132,30 +132,41 @@ TEST(TiaProcess, LongestCall) {
 
 // A host vector longer than a 16-bit count goes in pieces, the same samples
 // and state as shorter calls give.
+// Tia_process counts samples in 16 bits: a vector of 65536 would write
+// nothing and a longer one only its first count mod 65536. Tia_sound_process
+// mends that: every length is written in full, as short vectors in a row
+// would write it, and leaves the same state.
 TEST(TiaProcess, FramesBeyondSixteenBitCount) {
-    Pair p;
-    std::srand(3);
-    Tia_sound_reset(&p.ref, 300);
-    p.fast = p.ref;
-    write_both(p, TIA_AUDV0, 15);
-    write_both(p, TIA_AUDF0, 9);
-    write_both(p, TIA_AUDC0, 7);
-    write_both(p, TIA_AUDC1, 8);
-    write_both(p, TIA_AUDV1, 2);
-    const long n = 65535L * 2 + 1000;
-    std::vector<double> got(static_cast<std::size_t>(n) + 1, -1.0), expect(got.size(), -1.0);
-    Tia_sound_process(&p.fast, got.data(), n);
-    for (long done = 0; done < n;) {
-        const long chunk = std::min(n - done, 1000L);
-        Tia_process_by_step(&p.ref, expect.data() + done, static_cast<std::uint16_t>(chunk));
-        done += chunk;
+    for (const long n : {65536L, 70000L, 65535L * 2 + 1000}) {
+        SCOPED_TRACE(n);
+        Pair p;
+        std::srand(3);
+        Tia_sound_reset(&p.ref, 300);
+        p.fast = p.ref;
+        write_both(p, TIA_AUDV0, 15);
+        write_both(p, TIA_AUDF0, 9);
+        write_both(p, TIA_AUDC0, 7);
+        write_both(p, TIA_AUDC1, 8);
+        write_both(p, TIA_AUDV1, 2);
+        std::vector<double> got(static_cast<std::size_t>(n) + 1, -1.0), expect(got.size(), -1.0);
+        Tia_sound_process(&p.fast, got.data(), static_cast<block_length>(n));
+        for (long done = 0; done < n;) {
+            const long chunk = std::min(n - done, 1000L);
+            Tia_process_by_step(&p.ref, expect.data() + done, static_cast<std::uint16_t>(chunk));
+            done += chunk;
+        }
+        EXPECT_EQ(got, expect); // the element past the end untouched in both
+        EXPECT_EQ(std::count(got.begin(), got.end() - 1, -1.0), 0); // every sample written
+        EXPECT_EQ(std::memcmp(&p.ref, &p.fast, sizeof p.ref), 0);
     }
-    EXPECT_EQ(got, expect); // the element past the end untouched in both
-    EXPECT_EQ(std::memcmp(&p.ref, &p.fast, sizeof p.ref), 0);
+    Pair p;
+    Tia_sound_reset(&p.fast, 300);
+    std::vector<double> untouched(4, -1.0);
     const Tia_sound_state before = p.fast;
-    Tia_sound_process(&p.fast, got.data(), 0);
-    Tia_sound_process(&p.fast, got.data(), -5);
+    Tia_sound_process(&p.fast, untouched.data(), 0);
+    Tia_sound_process(&p.fast, untouched.data(), -5);
     EXPECT_EQ(std::memcmp(&before, &p.fast, sizeof before), 0);
+    EXPECT_EQ(untouched, std::vector<double>(4, -1.0));
 }
 
 } // namespace

@@ -121,7 +121,8 @@ const Option options_known[] = {
          return folder_error("-o", value);
      }},
     {"-p", "DIR", true, Shown::RunAndModules,
-     "also look for externals in DIR (as does MXHOST_PATH=DIR:DIR)",
+     "also look for externals in DIR (as does MXHOST_PATH=DIR:DIR; its empty entries are "
+     "skipped, not read as the current folder)",
      [](Parsed& p, const std::string& value) {
          p.extra_dirs.push_back(value);
          return folder_error("-p", value);

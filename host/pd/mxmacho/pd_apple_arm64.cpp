@@ -4,9 +4,9 @@
 // these: post and pd_error get the text formatted here (as Pd formats it,
 // into MAXPDSTRING bytes); class_new and class_addmethod get the argument
 // types read up to A_NULL and passed on as explicit arguments; dsp_add's
-// arguments go to dsp_addv as a vector.
+// arguments go to dsp_addv as a vector. The C library's entries are the
+// loader's own (apple_arm64_c_library.h), shared with the Max host.
 #include "pd_apple_arm64.h"
-#include "apple_arm64_c_library.h"
 #include "apple_arm64_va.h"
 
 #include <m_pd.h>
@@ -105,9 +105,6 @@ std::span<const CFunction> pd_apple_arm64_entries() {
         {"_class_new", address_of(&class_new_apple)},
         {"_class_addmethod", address_of(&class_addmethod_apple)},
         {"_dsp_add", address_of(&dsp_add_apple)},
-        {"_snprintf", address_of(&mx::rt::macho::snprintf_apple)},
-        {"_sprintf", address_of(&mx::rt::macho::sprintf_apple)},
-        {"_vsnprintf", address_of(&mx::rt::macho::vsnprintf_apple)},
     };
     return entries;
 }

@@ -49,10 +49,11 @@ constexpr std::string_view pd_api[] = {
 // Each name read from m_pd.h is declared there: the compiler checks.
 #include "pd_api_check.inc"
 
-// Pd's variadic functions and the C library's, as the file names them.
+// Pd's variadic functions, as the file names them (the C library's the
+// loader knows itself).
 constexpr std::string_view variadic[] = {
 #include "pd_api_variadic.inc"
-    "_snprintf", "_sprintf", "_vsnprintf"};
+};
 
 // The C++ runtime's names a module may import, as the file names them.
 constexpr std::string_view cxx_runtime[] = {

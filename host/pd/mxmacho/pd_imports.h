@@ -22,9 +22,9 @@ std::string platform_layout_problem(const std::string& why);
 const std::string& cxx_runtime_problem();
 
 // The imports whose arguments Apple's arm64 convention passes unlike
-// Linux's: Pd's variadic functions and the C library's (variadic arguments,
-// va_list). An arm64 slice gets an entry for each (pd_apple_arm64.h) or is
-// refused by name.
+// Linux's: Pd's variadic functions (the loader adds the C library's). An
+// arm64 slice gets an entry for each (pd_apple_arm64.h) or is refused by
+// name.
 std::span<const std::string_view> differ_on_arm64();
 
 } // namespace mx::pd_macho

@@ -30,4 +30,13 @@ int vsnprintf_apple(char* out, std::size_t size, const char* format, void* apple
     return std::vsnprintf(out, size, format, args);
 }
 
+std::span<const CFunction> apple_arm64_c_library_entries() {
+    static const CFunction entries[] = {
+        {"_snprintf", address_of(&snprintf_apple)},
+        {"_sprintf", address_of(&sprintf_apple)},
+        {"_vsnprintf", address_of(&vsnprintf_apple)},
+    };
+    return entries;
+}
+
 } // namespace mx::rt::macho

@@ -1,7 +1,7 @@
 // Built on Linux arm64 only: the Max host's entries (apple_arm64_va.h says
-// how Apple's variadic arguments are read).
+// how Apple's variadic arguments are read). The C library's are the loader's
+// own (apple_arm64_c_library.h), shared with the Pd loader.
 #include "apple_arm64_variadic.h"
-#include "apple_arm64_c_library.h"
 #include "apple_arm64_va.h"
 #include "c_library.h"
 #include "object_model.h"
@@ -40,6 +40,14 @@ void object_post_apple(t_object* x, const char* format, ...) {
     va_end(args);
 }
 
+void dsp_add_apple(t_perfroutine f, int n, ...) {
+    va_list words;
+    va_start(words, n);
+    from_stack_only(words);
+    dsp_add_v(f, n, words);
+    va_end(words);
+}
+
 } // namespace
 
 std::span<const CFunction> apple_arm64_variadic_entries() {
@@ -47,8 +55,7 @@ std::span<const CFunction> apple_arm64_variadic_entries() {
         {"_class_new", address_of(&class_new_apple)},
         {"_class_addmethod", address_of(&class_addmethod_apple)},
         {"_object_post", address_of(&object_post_apple)},
-        {"_snprintf", address_of(&snprintf_apple)},
-        {"_sprintf", address_of(&sprintf_apple)},
+        {"_dsp_add", address_of(&dsp_add_apple)},
     };
     return entries;
 }

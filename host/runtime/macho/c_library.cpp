@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <strings.h>
 #include <sys/random.h>
-#include <cxxabi.h>
-#include <unwind.h>
 #include <unistd.h>
+#include <unwind.h>
 
 namespace mx::rt::macho {
 namespace {
@@ -123,6 +123,11 @@ std::span<const CFunction> c_library() {
         {"_ceil", address_of(static_cast<Unary>(&::ceil))},
     };
     return functions;
+}
+
+std::span<const std::string_view> c_library_differ_on_arm64() {
+    static constexpr std::string_view names[] = {"_snprintf", "_sprintf", "_vsnprintf"};
+    return names;
 }
 
 void prepare_stack_guard() {

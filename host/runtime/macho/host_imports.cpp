@@ -10,12 +10,11 @@
 namespace mx::rt::macho {
 namespace {
 
-// The bundles' imports whose arguments Apple's arm64 convention lays out
-// unlike Linux's: the variadic ones (there every variadic argument goes on
-// the stack, in 8-byte slots) and one taking a va_list (there a plain
-// pointer).
+// The host's variadic operations, whose arguments Apple's arm64 convention
+// lays out unlike Linux's (there every variadic argument goes on the stack,
+// in 8-byte slots). The C library's such functions the loader knows itself.
 constexpr std::string_view differ_on_arm64[] = {"_class_new", "_class_addmethod", "_object_post",
-                                                "_snprintf",  "_sprintf",         "_vsnprintf"};
+                                                "_dsp_add"};
 constexpr std::string_view entry_points[] = {"ext_main", "main"};
 
 } // namespace

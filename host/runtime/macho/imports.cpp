@@ -3,6 +3,9 @@
 // flat-namespace lookup (the host's object operations).
 #include "imports.h"
 #include "c_library.h"
+#if defined(__aarch64__)
+#include "apple_arm64_c_library.h"
+#endif
 #include "format.h"
 #include "shown.h"
 
@@ -77,15 +80,22 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
 // entry that reads Apple's layout, and one importing such a name without an
 // entry is refused by name.
 bool differs_on_arm64(const ImportSources& sources, std::string_view symbol) {
-    for (std::string_view n : sources.differ_on_arm64)
-        if (symbol == n) return true;
+    for (std::span<const std::string_view> names :
+         {sources.differ_on_arm64, c_library_differ_on_arm64()})
+        for (std::string_view n : names)
+            if (symbol == n) return true;
     return false;
 }
 
-// The entry for such an import, or null when the host has none.
+// The entry for such an import (the host's, or the loader's own for the C
+// library), or null when there is none.
 void* apple_arm64_entry(const ImportSources& sources, std::string_view symbol) {
     for (const CFunction& f : sources.apple_arm64_entries)
         if (symbol == f.name) return f.address;
+#if defined(__aarch64__)
+    for (const CFunction& f : apple_arm64_c_library_entries())
+        if (symbol == f.name) return f.address;
+#endif
     return nullptr;
 }
 

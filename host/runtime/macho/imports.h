@@ -22,10 +22,11 @@ struct ImportSources {
     // searched for flat-namespace imports after the two tables; null when it
     // has none. Returns null for a name it does not provide.
     void* (*more)(std::string_view symbol) = nullptr;
-    // Imports whose arguments Apple's arm64 convention lays out unlike
-    // Linux's (variadic functions, va_list), and the host's entries that read
-    // Apple's layout for them (apple_arm64_variadic.h). An arm64 slice
-    // importing a name of the first list without an entry is refused.
+    // The host's imports whose arguments Apple's arm64 convention lays out
+    // unlike Linux's (variadic functions), and its entries that read Apple's
+    // layout for them (apple_arm64_variadic.h). The C library's such
+    // functions, and their entries, are the loader's own (c_library.h). An
+    // arm64 slice importing such a name without an entry is refused.
     std::span<const std::string_view> differ_on_arm64;
     std::span<const CFunction> apple_arm64_entries;
 };

@@ -34,7 +34,7 @@ struct Source {
     static void dsp(void* record, t_signal** sp, short*) {
         auto* x = static_cast<Record*>(record);
         Prepare(x, sp[0]->s_sr);
-        dsp_add(perform, 3, x, sp[0]->s_vec, sp[0]->s_n);
+        dsp_add(perform, 3, x, sp[0]->s_vec, static_cast<t_int>(sp[0]->s_n));
     }
 
     static void dsp64(void* record, t_object* chain, short*, double sr, long, long) {

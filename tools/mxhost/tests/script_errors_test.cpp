@@ -199,6 +199,37 @@ TEST_F(MxhostTest, SearchPathOrder) {
     EXPECT_EQ(run("new a mxprobe~\n", "-p /p/one -p " MX_TEST_MODULE_DIR).status, 0);
 }
 
+// Empty entries of MXHOST_PATH (leading, trailing, doubled, or the whole
+// variable) are skipped, as the help says: no folder is searched for them,
+// the current folder included.
+TEST_F(MxhostTest, EmptyMxhostPathEntriesAreSkipped) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {":/env/one:", {"/env/one"}},
+        {"/env/one:::/env/two", {"/env/one", "/env/two"}},
+        {":", {}},
+        {"", {}},
+    };
+    for (const auto& [value, dirs] : cases) {
+        SCOPED_TRACE(value);
+        env_ = std::string("env MXHOST_PATH='") + value + "'";
+        MxhostResult r = run("new x nosuch~\n");
+        EXPECT_EQ(r.status, 1);
+        std::string looked_for;
+        std::vector<std::string> searched = dirs;
+        searched.push_back(MX_MODULE_DIR);
+        for (const std::string& dir : searched)
+            for (const char* suffix : {
+                     MX_MODULE_SUFFIX
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+                     , ".mxo"
+#endif
+                 })
+                looked_for += (looked_for.empty() ? "" : ", ") + dir + "/nosuch~" + suffix;
+        EXPECT_EQ(r.err, "patch.mxs:1: no external \"nosuch~\" (looked for " + looked_for + ")\n");
+    }
+    EXPECT_NE(run("", "--help").out.find("its empty entries are skipped"), std::string::npos);
+}
+
 // The test modules are not on the default path: a script finds them only
 // when told where they are.
 TEST_F(MxhostTest, TestModulesAreNotOnTheDefaultPath) {
