@@ -4,15 +4,16 @@
 // these: post and pd_error get the text formatted here (as Pd formats it,
 // into MAXPDSTRING bytes); class_new and class_addmethod get the argument
 // types read up to A_NULL and passed on as explicit arguments; dsp_add's
-// arguments go to dsp_addv as a vector. The C library's entries are the
+// arguments go to dsp_addv from a buffer on the stack (nothing here may throw
+// into the module's code). The C library's entries are the
 // loader's own (apple_arm64_c_library.h), shared with the Max host.
 #include "pd_apple_arm64.h"
 #include "apple_arm64_va.h"
 
 #include <m_pd.h>
 
+#include <array>
 #include <cstdio>
-#include <vector>
 
 namespace mx::pd_macho {
 namespace {
@@ -85,15 +86,24 @@ void class_addmethod_apple(t_class* c, t_method method, t_symbol* selector, t_at
                     A_NULL);
 }
 
+// More words than any signal routine takes; a call with more (or fewer than
+// none) is refused with an error instead of reading past its arguments.
+constexpr int dsp_add_most_words = 64;
+
 void dsp_add_apple(t_perfroutine routine, int n, ...) {
-    std::vector<t_int> arguments(n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n < 0 || n > dsp_add_most_words) {
+        pd_error(nullptr, "mxmacho: dsp_add with %d words refused (at most %d)", n,
+                 dsp_add_most_words);
+        return;
+    }
+    std::array<t_int, dsp_add_most_words> arguments{};
     va_list args;
     va_start(args, n);
     from_stack_only(args);
-    for (t_int& a : arguments)
-        a = va_arg(args, t_int);
+    for (int i = 0; i < n; ++i)
+        arguments[static_cast<std::size_t>(i)] = va_arg(args, t_int);
     va_end(args);
-    dsp_addv(routine, static_cast<int>(arguments.size()), arguments.data());
+    dsp_addv(routine, n, arguments.data());
 }
 
 } // namespace
