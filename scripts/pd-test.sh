@@ -24,11 +24,17 @@
 #                            linux-arm64 also the arm64 slices, in Debian's
 #                            arm64 Pd under qemu-user with the arm64 build of
 #                            mxmacho (tests pd_macos-arm64_NAME)
+#   oldest                   not a platform: this machine's modules in the
+#                            oldest Pd the library names, Debian 11's Pd
+#                            0.51.4 on Debian 11's own libraries
+#                            (host/pd/tests/oldest_pd.sh unpacks it into
+#                            BUILD/pd-foreign/oldest/), with the same Pd
+#                            tests (labelled pd-oldest)
 # Every platform's files are checked as files too (check_pd_binaries.sh:
 # format, processor, exports, imports from Pd).
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
-#   scripts/pd-test.sh [all | PLATFORM...]   (default: all; platforms.txt
+#   scripts/pd-test.sh [all | PLATFORM... | oldest]   (default: all; platforms.txt
 #                                             names them, its emulator field
 #                                             says how each runs)
 # This machine's build is configured through its preset with these Pds
@@ -39,10 +45,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 platform_field() { "$root/scripts/platforms.sh" --get "$1" "$2"; }
-platforms=("$@")
-[ ${#platforms[@]} -eq 0 ] && platforms=(all)
+platforms=() oldest=
+for arg in "$@"; do
+  if [ "$arg" = oldest ]; then oldest=$build/pd-foreign/oldest; else platforms+=("$arg"); fi
+done
+[ ${#platforms[@]} -eq 0 ] && [ -z "$oldest" ] && platforms=(all)
 [ "${platforms[*]}" = all ] && mapfile -t platforms < <("$root/scripts/platforms.sh" --released)
 "$root/scripts/deps.sh" qemu-user
+[ -n "$oldest" ] && oldest=$("$root/host/pd/tests/oldest_pd.sh" "$oldest")
 
 # Each platform's Pd first: the library's build names them.
 foreign=() runners=() wine_prefix="" arm64_platform=""
@@ -89,7 +99,7 @@ fi
 "$root/scripts/pd.sh" "${platforms[@]}" -- \
   "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
   "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" \
-  "-DMX_PD_MACOS_ARM64_PD=$macos_arm64"
+  "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" "-DMX_PD_OLDEST_PD=$oldest"
 status=0
 for platform in "${platforms[@]}"; do
   modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
@@ -100,9 +110,10 @@ done
 cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
 [[ " ${foreign[*]} " == *" macos="* ]] && cmake --build "$build" --target mx_pd_library_macos
 # The Pd tests of these runs (labelled pd-PLATFORM), not the native ones again.
-[ ${#foreign[@]} -eq 0 ] && exit $status
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
+[ -n "$oldest" ] && names+=(oldest)
+[ ${#names[@]} -eq 0 ] && exit $status
 [ -n "$macos_arm64" ] && names+=(macos-arm64)
 labels="^pd-($(IFS='|'; echo "${names[*]}"))\$"
 echo "pd-test: the Pd tests in the Pds for ${names[*]}" >&2

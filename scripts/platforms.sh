@@ -9,8 +9,15 @@
 #   scripts/platforms.sh --released        the names of the cross-built ones
 #                                          whose modules are run in a Pd
 #                                          before release ("tried" begins
-#                                          with "run"), which "all" means in
-#                                          scripts/pd.sh and pd-test.sh
+#                                          with "run") and whose modules
+#                                          share the one library folder:
+#                                          which "all" means in scripts/pd.sh
+#                                          and pd-test.sh. A line whose
+#                                          module files an earlier line's
+#                                          have the name of (the same system
+#                                          and extension: Pd names ARMv6 and
+#                                          ARMv7 modules alike, .l_arm) ships
+#                                          in an archive of its own
 #   scripts/platforms.sh --get NAME FIELD  one field of one platform: a field
 #       of the table (triplet debian emulator toolchain floats deken users
 #       tried) or a derived one:
@@ -81,6 +88,8 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
   $0 ~ /^[ \t]*$/ { next }
   {
     if (NF != 9) fail("expected 9 fields separated by \"|\", found " NF)
+    # The build reads each line as a CMake list, for which ";" separates.
+    if ($0 ~ /;/) fail("a \";\" in a field (the build would read it as two)")
     for (i = 1; i <= 9; i++) f[names[i]] = trim($i)
     if (f["name"] !~ /^[a-z0-9][a-z0-9-]*$/) fail("\"" f["name"] "\" is not a platform name (lower-case letters, digits and -)")
     if (f["name"] in seen) fail("a second line for \"" f["name"] "\"")
@@ -127,10 +136,13 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
     f["qemu"] = f["emulator"] == "qemu-user" ? qemu_of(cpu) : "-"
     if (f["emulator"] == "qemu-user" && f["qemu"] == "-") fail("no qemu-user program for " cpu)
     f["elf_machine"] = system_name == "linux" ? elf_of(cpu) : "-"
+    file_kind = system_name f["extension"]
+    shares_files = file_kind in kinds
+    kinds[file_kind] = 1
     count++
     if (mode == "names") out[++shown] = f["name"]
     else if (mode == "cross") { if (f["toolchain"] != "-") out[++shown] = f["name"] }
-    else if (mode == "released") { if (f["toolchain"] != "-" && f["tried"] ~ /^run/) out[++shown] = f["name"] }
+    else if (mode == "released") { if (f["toolchain"] != "-" && f["tried"] ~ /^run/ && !shares_files) out[++shown] = f["name"] }
     else if (mode == "markdown") {
       if (shown == 0) { out[++shown] = "| platform | files | deken tags | tried before release |"; out[++shown] = "|---|---|---|---|" }
       tag_list = f["tags"]; gsub(/ /, "`, `", tag_list)

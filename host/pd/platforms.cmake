@@ -36,8 +36,18 @@ foreach(_mx_line IN LISTS _mx_lines)
 endforeach()
 
 # mx_pd_this_platform(OUT): the platform this build makes modules for: the
-# table's line of this build's system and processor.
+# table's line of this build's system and processor, or the one its
+# toolchain file names (MX_PD_THIS_PLATFORM) where two lines share both
+# (32-bit ARM: ARMv7 and ARMv6).
 function(mx_pd_this_platform out)
+  if(MX_PD_THIS_PLATFORM)
+    if(NOT MX_PD_THIS_PLATFORM IN_LIST MX_PD_PLATFORMS)
+      message(FATAL_ERROR "The toolchain file names the platform \"${MX_PD_THIS_PLATFORM}\", "
+                          "which platforms.txt does not list (${MX_PD_PLATFORMS})")
+    endif()
+    set(${out} ${MX_PD_THIS_PLATFORM} PARENT_SCOPE)
+    return()
+  endif()
   set(cpu ${CMAKE_SYSTEM_PROCESSOR})
   if(APPLE)
     set(system darwin)

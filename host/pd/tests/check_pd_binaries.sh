@@ -2,7 +2,10 @@
 # The Pd modules built for another platform, checked as files, by the
 # platform's system and processor (platforms.txt):
 #   linux        an ELF shared object of the processor (AArch64, 32-bit ARM
-#                of the hard-float ABI, x86-64, RISC-V)
+#                of the hard-float ABI, x86-64, RISC-V); 32-bit ARM's build
+#                attributes those of deken's processor (armv7: v7 with
+#                VFPv3-D16, armv6: v6KZ with VFPv2; and an armv6 module's
+#                code holds no Thumb code and no ARMv7 instruction)
 #   windows      PE32+ x86-64 DLL; imports from pd.dll only names of
 #                PD_FUNCTIONS, nothing else but KERNEL32 and the C runtime
 #                (the compiler's runtime is linked in)
@@ -19,6 +22,8 @@ shift 2
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 system=$("$root/scripts/platforms.sh" --get "$platform" system) || exit 2
 cpu=$("$root/scripts/platforms.sh" --get "$platform" cpu) || exit 2
+deken=$("$root/scripts/platforms.sh" --get "$platform" deken) || exit 2
+triplet=$("$root/scripts/platforms.sh" --get "$platform" triplet) || exit 2
 llvm=$(cat "$root/platform/llvm-version")
 # Each class's set-up function: field 6 of the object list's reader.
 setups=$("$root/scripts/objects.sh" --fields | awk '{ print $2, $6 }') || exit 2
@@ -46,6 +51,32 @@ for module in "$@"; do
       readelf -h "$module" | grep -q "Type: *DYN" || fail "is no shared object"
       if [ "$cpu" = arm ]; then
         readelf -h "$module" | grep -q "hard-float ABI" || fail "is not of the hard-float ABI"
+        # The link merges every object's build attributes, so one ARMv7
+        # object linked into an ARMv6 module (Debian's armhf libgcc.a is
+        # ARMv7 code) shows here.
+        case $deken in
+          armv6) want_arch=v6KZ want_fp=VFPv2 ;; armv7) want_arch=v7 want_fp=VFPv3-D16 ;;
+          *) want_arch="the architecture of deken's $deken" want_fp= ;;
+        esac
+        attributes=$(readelf -A "$module")
+        arch=$(awk '/Tag_CPU_arch:/ { print $2 }' <<<"$attributes")
+        fp=$(awk '/Tag_FP_arch:/ { print $2 }' <<<"$attributes")
+        [ "$arch" = "$want_arch" ] || fail "is built for ARM ${arch:-of no architecture}, not $want_arch"
+        [ "$fp" = "$want_fp" ] || fail "uses the floating point unit ${fp:-of none}, not $want_fp"
+        want="$want ($want_arch, $want_fp)"
+        # An ARMv6 module, also read instruction by instruction: no Thumb code
+        # (marked by the mapping symbols $t; ARMv6 has no Thumb-2 and the
+        # build is ARM code alone), and none of the instructions or registers
+        # that ARMv6 and VFPv2 lack.
+        if [ "$deken" = armv6 ]; then
+          symbols=$(readelf -sW "$module" | awk '{ print $8 }')
+          grep -q '^\$a' <<<"$symbols" || fail "has no mapping symbols to tell ARM from Thumb code"
+          grep -q '^\$t' <<<"$symbols" && fail "holds Thumb code"
+          newer=$("$triplet-objdump" -d --no-show-raw-insn "$module" | grep -E \
+            '^\s+[0-9a-f]+:\s+(movw|movt|ubfx|sbfx|bfi|bfc|rbit|mls|dmb|dsb|isb|sdiv|udiv|pldw)\s|\bd(1[6-9]|2[0-9]|3[01])\b|vmov\.f(32|64)\s+[sd][0-9]+, #' |
+            head -3)
+          [ -z "$newer" ] || fail "holds instructions ARMv6 lacks: $(echo $newer)"
+        fi
       fi
       exports=$(readelf --dyn-syms -W "$module" |
                 awk '$5 ~ /GLOBAL|WEAK/ && $7 != "UND" { print $8 }' | sed 's/@.*//' | sort -u)

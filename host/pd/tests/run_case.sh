@@ -36,8 +36,9 @@ case $kind in
     "$compare" "$name.wav" "$name.txt"
     ;;
   print)
-    # Pd prints "LABEL: ATOMS", mxhost "LABEL OUTLET: ATOMS".
-    sed -n 's/^out: //p' pd.log > pd.txt
+    # Pd prints "LABEL: ATOMS", mxhost "LABEL OUTLET: ATOMS". Pd 0.51 puts
+    # a second space before a list that begins with a number.
+    sed -n 's/^out:  *//p' pd.log > pd.txt
     sed -n 's/^out 0: //p' mxhost.log > mxhost.txt
     [ -s pd.txt ] || { echo "FAIL: Pd printed nothing"; cat pd.log; exit 1; }
     diff mxhost.txt pd.txt > diff.txt \
