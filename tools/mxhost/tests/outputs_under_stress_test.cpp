@@ -13,6 +13,7 @@
 #include <sndfile.h>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -279,6 +280,10 @@ TEST_F(MxhostTest, WavPlayerRefusesANamedPipeAtOnce) {
 // executable, the runner held to 150 MiB of address space): the error names
 // the bundle and the lack of memory, not a bare std::bad_alloc.
 TEST_F(MxhostTest, AModuleTooLargeForMemoryIsNamed) {
+    // An emulator (qemu-user) reserves more address space than the limit
+    // leaves for the runner itself.
+    if (std::string_view(MXHOST_EMULATOR) != "")
+        GTEST_SKIP() << "the runner runs under an emulator, whose own memory the limit would cut";
     const fs::path contents = file("mods/mxhuge.mxo/Contents");
     fs::create_directories(contents / "MacOS");
     std::ofstream(contents / "Info.plist")
