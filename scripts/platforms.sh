@@ -38,6 +38,9 @@
 #       system cpu extension tags user_folder qemu elf_machine
 #   scripts/platforms.sh --for-elf MACHINE the platform whose processor has
 #       that ELF machine number (the first such line)
+#   scripts/platforms.sh --pd-cpu PROCESSOR  Pd's name of a processor as a
+#       compiler or CMake names it (x86_64: amd64, aarch64: arm64, armv7l:
+#       arm, ...), the same rule that derives the cpu field from a triplet
 #   scripts/platforms.sh --markdown        the table for the READMEs (users'
 #       name, files, deken tags, how far it is tried)
 # Fails, naming the line, on a line it cannot read.
@@ -52,6 +55,7 @@ case "${1:-}" in
   --get) mode=get name=${2:?--get NAME FIELD} field=${3:?--get NAME FIELD} ;;
   --for-elf) mode=elf machine=${2:?--for-elf MACHINE} ;;
   --markdown) mode=markdown ;;
+  --pd-cpu) mode=pdcpu machine=${2:?--pd-cpu PROCESSOR} ;;
   *) echo "platforms.sh: unknown option \"$1\"" >&2; exit 2 ;;
 esac
 awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" -v root="$root" '
@@ -61,7 +65,7 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
   # Pd names of processors, by the first part of a compiler triplet.
   function pd_cpu(t, c) {
     c = t; sub(/-.*/, "", c)
-    if (c == "x86_64") return "amd64"
+    if (c == "x86_64" || c == "amd64" || c == "AMD64") return "amd64"
     if (c == "aarch64" || c == "arm64") return "arm64"
     if (c ~ /^arm/) return "arm"
     if (c ~ /^i[3-6]86$/) return "i386"
@@ -83,6 +87,7 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
     if (cpu == "i386") return "qemu-i386"
     return "-"
   }
+  BEGIN { if (mode == "pdcpu") { print pd_cpu(machine); done = 1; exit } }
   BEGIN { n_fields = split("name triplet debian emulator toolchain floats deken users tried system cpu extension tags user_folder qemu elf_machine", names, " ") }
   { sub(/#.*/, "") }
   $0 ~ /^[ \t]*$/ { next }
@@ -161,7 +166,7 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
     }
   }
   END {
-    if (bad) exit bad
+    if (done || bad) exit bad
     if (count == 0) { print "platforms.txt declares no platform" > "/dev/stderr"; exit 1 }
     if (mode == "get" && !found) { print "platforms.sh: no platform \"" want "\" in platforms.txt" > "/dev/stderr"; exit 2 }
     if (mode == "elf" && !found) { print "platforms.sh: no platform for ELF machine " machine > "/dev/stderr"; exit 2 }

@@ -130,8 +130,6 @@ TEST(TiaProcess, LongestCall) {
     }
 }
 
-// A host vector longer than a 16-bit count goes in pieces, the same samples
-// and state as shorter calls give.
 // Tia_process counts samples in 16 bits: a vector of 65536 would write
 // nothing and a longer one only its first count mod 65536. Tia_sound_process
 // mends that: every length is written in full, as short vectors in a row

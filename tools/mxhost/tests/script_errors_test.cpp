@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -25,6 +26,22 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
 }
 
 const char* const two_probes = "new a mxprobe~\nnew b mxprobe~\n";
+
+// The runner's "looked for" list for the class nosuch~ searched in DIRS, in
+// order: every kind of module in each folder (Linux x86-64 and arm64 also
+// load macOS bundles).
+std::string looked_for_nosuch(const std::vector<std::string>& dirs) {
+    std::string looked_for;
+    for (const std::string& dir : dirs)
+        for (const char* suffix : {
+                 MX_MODULE_SUFFIX
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+                 , ".mxo"
+#endif
+             })
+            looked_for += (looked_for.empty() ? "" : ", ") + dir + "/nosuch~" + suffix;
+    return looked_for;
+}
 
 class ScriptErrors : public MxhostTest, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -184,16 +201,9 @@ TEST_F(MxhostTest, SearchPathOrder) {
     env_ = "env MXHOST_PATH=/env/one::/env/two";
     MxhostResult r = run("new x nosuch~\n", "-p /p/one -p=/p/two");
     EXPECT_EQ(r.status, 1);
-    // Each folder in turn, every kind of module in it (Linux x86-64 also loads macOS bundles).
-    std::string looked_for;
-    for (std::string dir : {"/p/one", "/p/two", "/env/one", "/env/two", MX_MODULE_DIR})
-        for (const char* suffix : {
-                 MX_MODULE_SUFFIX
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
-                 , ".mxo"
-#endif
-             })
-            looked_for += (looked_for.empty() ? "" : ", ") + dir + "/nosuch~" + suffix;
+    // Each folder in turn, every kind of module in it.
+    const std::string looked_for =
+        looked_for_nosuch({"/p/one", "/p/two", "/env/one", "/env/two", MX_MODULE_DIR});
     EXPECT_EQ(r.err, "patch.mxs:1: no external \"nosuch~\" (looked for " + looked_for + ")\n");
     // The probe is found in a -p folder behind one without it.
     EXPECT_EQ(run("new a mxprobe~\n", "-p /p/one -p " MX_TEST_MODULE_DIR).status, 0);
@@ -214,17 +224,9 @@ TEST_F(MxhostTest, EmptyMxhostPathEntriesAreSkipped) {
         env_ = std::string("env MXHOST_PATH='") + value + "'";
         MxhostResult r = run("new x nosuch~\n");
         EXPECT_EQ(r.status, 1);
-        std::string looked_for;
         std::vector<std::string> searched = dirs;
         searched.push_back(MX_MODULE_DIR);
-        for (const std::string& dir : searched)
-            for (const char* suffix : {
-                     MX_MODULE_SUFFIX
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
-                     , ".mxo"
-#endif
-                 })
-                looked_for += (looked_for.empty() ? "" : ", ") + dir + "/nosuch~" + suffix;
+        const std::string looked_for = looked_for_nosuch(searched);
         EXPECT_EQ(r.err, "patch.mxs:1: no external \"nosuch~\" (looked for " + looked_for + ")\n");
     }
     EXPECT_NE(run("", "--help").out.find("its empty entries are skipped"), std::string::npos);
