@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The oldest Pd the library names: Debian 11's (bullseye) Pd 0.51.4 with
-# Debian 11's own libraries (glibc 2.31, GCC 10's libstdc++), for this
-# machine's processor, so that a module asking for a newer symbol version
-# than that system has fails to load, as it would there. Its packages come
+# The oldest Pd the library names (platform/baseline.txt): Debian 11's
+# (bullseye) Pd 0.51.4 with Debian 11's own libraries (glibc 2.31, GCC 10's
+# libstdc++), for this machine's processor, so that a module asking for a
+# newer symbol version than that system has fails to load, as it would there. Its packages come
 # through an apt configuration of its own in DIR (sources, lists and cache:
 # the machine's apt is left as it is) and are unpacked into DIR/root; DIR/pd
 # is then a program that takes Pd's arguments like the pd program and starts
@@ -12,7 +12,10 @@
 # usage: oldest_pd.sh DIR   (prints DIR/pd)
 set -euo pipefail
 dir=$1
-suite=bullseye version=0.51.4
+baseline=$(dirname "$0")/../../../platform/baseline.txt
+suite=$(awk '$1 == "codename" { print $2 }' "$baseline")
+version=$(awk '$1 == "pd" { print $2 }' "$baseline")
+[ -n "$suite" ] && [ -n "$version" ] || { echo "oldest_pd.sh: $baseline names no codename or pd" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 packages=(puredata-core libc6 libstdc++6 libgcc-s1 libasound2 libjack-jackd2-0 libportaudio2
