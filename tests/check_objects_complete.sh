@@ -4,8 +4,10 @@
 # silently elsewhere: an example patch script (examples/TARGET.mxs, which
 # the package and the examples' renders take), a reference page
 # (docs/reference/TARGET.md), and, when it is delivered for Pd, a help patch
-# (help/CLASS-help.pd) and a Pd scenario compared with the runner
-# (host/pd/tests/TARGET*.pd and .mxs, named in host/pd/tests/CMakeLists.txt).
+# (help/CLASS-help.pd) and a Pd scenario of its own compared with the runner
+# (host/pd/tests/TARGET*.pd and .mxs, named in host/pd/tests/CMakeLists.txt;
+# the default scenario every Pd object gets tries creation and the console
+# only, not what the object computes).
 #   check_objects_complete.sh ROOT
 set -u
 root=$1
