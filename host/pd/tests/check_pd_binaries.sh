@@ -37,7 +37,8 @@ fail() { echo "FAIL $(basename "$module"): $*"; status=1; bad=1; }
 for module in "$@"; do
   bad=0
   name=$(basename "$module")
-  setup=$(awk -v class="${name%.*}" '$1 == class { print $2 }' <<<"$setups")
+  # The class name: everything before the extension (.l_arm64, .linux-arm64-64.so).
+  setup=$(awk -v class="${name%%.*}" '$1 == class { print $2 }' <<<"$setups")
   [ -n "$setup" ] || { fail "is no object of objects.txt"; continue; }
   case $system in
     linux)
