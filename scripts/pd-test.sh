@@ -27,14 +27,23 @@
 #   oldest                   not a platform: this machine's modules in the
 #                            oldest Pd the library names, Debian 11's Pd
 #                            0.51.4 on Debian 11's own libraries
-#                            (host/pd/tests/oldest_pd.sh unpacks it into
+#                            (host/pd/tests/debian_pd.sh unpacks it into
 #                            BUILD/pd-foreign/oldest/), with the same Pd
 #                            tests (labelled pd-oldest)
+#   newest                   the same in the newest Pd, Debian 13's Pd
+#                            0.55.2 on Debian 13's own libraries
+#                            (BUILD/pd-foreign/newest/; labelled pd-newest):
+#                            it tries Pd 0.54's names first, then the 32-bit
+#                            modules' (.l_amd64)
+#   pd64                     this machine's double-precision modules in
+#                            Debian 13's Pd64 0.55.2 (labelled pd-pd64),
+#                            their scenarios compared bit for bit with
+#                            mxhost's 64-bit chain, unrounded
 # Every platform's files are checked as files too (check_pd_binaries.sh:
 # format, processor, exports, imports from Pd).
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
-#   scripts/pd-test.sh [all | PLATFORM... | oldest]   (default: all; platforms.txt
+#   scripts/pd-test.sh [all | PLATFORM... | oldest | newest | pd64]   (default: all; platforms.txt
 #                                             names them, its emulator field
 #                                             says how each runs)
 # This machine's build is configured through its preset with these Pds
@@ -45,14 +54,25 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 platform_field() { "$root/scripts/platforms.sh" --get "$1" "$2"; }
-platforms=() oldest=
+platforms=() debian_runs=()
 for arg in "$@"; do
-  if [ "$arg" = oldest ]; then oldest=$build/pd-foreign/oldest; else platforms+=("$arg"); fi
+  case $arg in
+    oldest | newest | pd64) debian_runs+=("$arg") ;;
+    *) platforms+=("$arg") ;;
+  esac
 done
-[ ${#platforms[@]} -eq 0 ] && [ -z "$oldest" ] && platforms=(all)
+[ ${#platforms[@]} -eq 0 ] && [ ${#debian_runs[@]} -eq 0 ] && platforms=(all)
 [ "${platforms[*]}" = all ] && mapfile -t platforms < <("$root/scripts/platforms.sh" --released)
 "$root/scripts/deps.sh" qemu-user
-[ -n "$oldest" ] && oldest=$("$root/host/pd/tests/oldest_pd.sh" "$oldest")
+# Debian's own Pds: bullseye's for the oldest, trixie's Pd and Pd64 for the newest.
+oldest="" newest="" pd64=""
+for run in "${debian_runs[@]}"; do
+  case $run in
+    oldest) oldest=$("$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/oldest" bullseye) ;;
+    newest) newest=$("$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/newest" trixie) ;;
+    pd64) pd64=$(PROGRAM=pd64 "$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/newest" trixie) ;;
+  esac
+done
 
 # Each platform's Pd first: the library's build names them.
 foreign=() runners=() wine_prefix="" arm64_platform=""
@@ -99,20 +119,25 @@ fi
 "$root/scripts/pd.sh" "${platforms[@]}" -- \
   "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
   "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" \
-  "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" "-DMX_PD_OLDEST_PD=$oldest"
+  "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" "-DMX_PD_OLDEST_PD=$oldest" \
+  "-DMX_PD_NEWEST_PD=$newest" "-DMX_PD_PD64=$pd64"
 status=0
 for platform in "${platforms[@]}"; do
-  modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
-  echo "pd-test: $platform modules in $modules" >&2
-  bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
-    "$modules"/* || status=1
+  # Its modules of each float size (platforms.txt: floats).
+  for floats in $(platform_field "$platform" floats | tr , ' '); do
+    modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
+    [ "$floats" = 64 ] && modules=${PD_CROSS_DIR:-$root}/build-pd-$platform-64/pd
+    echo "pd-test: $platform $floats-bit modules in $modules" >&2
+    bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
+      "$modules"/* || status=1
+  done
 done
 cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
 [[ " ${foreign[*]} " == *" macos="* ]] && cmake --build "$build" --target mx_pd_library_macos
 # The Pd tests of these runs (labelled pd-PLATFORM), not the native ones again.
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
-[ -n "$oldest" ] && names+=(oldest)
+names+=("${debian_runs[@]}")
 [ ${#names[@]} -eq 0 ] && exit $status
 [ -n "$macos_arm64" ] && names+=(macos-arm64)
 labels="^pd-($(IFS='|'; echo "${names[*]}"))\$"
