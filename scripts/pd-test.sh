@@ -39,11 +39,17 @@
 #                            Debian 13's Pd64 0.55.2 (labelled pd-pd64),
 #                            their scenarios compared bit for bit with
 #                            mxhost's 64-bit chain, unrounded
+#   pd64-PLATFORM            the same for a platform whose Pd runs under
+#                            qemu-user (pd64-linux-arm64): its
+#                            double-precision modules in Debian 13's Pd64
+#                            for its processor (BUILD/pd-foreign/newest-DEBIAN/,
+#                            labelled pd-pd64-PLATFORM), without its 32-bit run
 # Every platform's files are checked as files too (check_pd_binaries.sh:
 # format, processor, exports, imports from Pd).
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
-#   scripts/pd-test.sh [all | PLATFORM... | oldest | newest | pd64]   (default: all; platforms.txt
+#   scripts/pd-test.sh [all | PLATFORM... | oldest | newest | pd64 | pd64-PLATFORM]
+#                                            (default: all; platforms.txt
 #                                             names them, its emulator field
 #                                             says how each runs)
 # This machine's build is configured through its preset with these Pds
@@ -54,10 +60,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 platform_field() { "$root/scripts/platforms.sh" --get "$1" "$2"; }
-platforms=() debian_runs=()
+platforms=() debian_runs=() pd64_platforms=()
 for arg in "$@"; do
   case $arg in
     oldest | newest | pd64) debian_runs+=("$arg") ;;
+    pd64-*) pd64_platforms+=("${arg#pd64-}") debian_runs+=("$arg") ;;
     *) platforms+=("$arg") ;;
   esac
 done
@@ -72,6 +79,11 @@ for run in "${debian_runs[@]}"; do
     newest) newest=$("$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/newest" trixie) ;;
     pd64) pd64=$(PROGRAM=pd64 "$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/newest" trixie) ;;
   esac
+done
+foreign_pd64=()
+for platform in "${pd64_platforms[@]}"; do
+  foreign_pd64+=("$platform=$(PROGRAM=pd64 "$root/host/pd/tests/debian_pd.sh" \
+    "$build/pd-foreign/newest-$(platform_field "$platform" debian)" trixie "$platform")")
 done
 
 # Each platform's Pd first: the library's build names them.
@@ -116,13 +128,15 @@ fi
 
 # Every platform's modules, and the library with them; the foreign Pds join
 # this machine's build as more Pd runs of its tests.
-"$root/scripts/pd.sh" "${platforms[@]}" -- \
+mapfile -t built < <(printf '%s\n' "${platforms[@]}" "${pd64_platforms[@]}" | awk 'NF && !seen[$0]++')
+"$root/scripts/pd.sh" "${built[@]}" -- \
   "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
   "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" \
   "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" "-DMX_PD_OLDEST_PD=$oldest" \
-  "-DMX_PD_NEWEST_PD=$newest" "-DMX_PD_PD64=$pd64"
+  "-DMX_PD_NEWEST_PD=$newest" "-DMX_PD_PD64=$pd64" \
+  "-DMX_PD_FOREIGN_PD64S=$(IFS=';'; echo "${foreign_pd64[*]}")"
 status=0
-for platform in "${platforms[@]}"; do
+for platform in "${built[@]}"; do
   # Its modules of each float size (platforms.txt: floats).
   for floats in $(platform_field "$platform" floats | tr , ' '); do
     modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd

@@ -14,16 +14,28 @@
 # through the folder's own dynamic loader, on the folder's libraries alone.
 # "-nrt": Pd's real-time watchdog would be started without that loader (it
 # only guards real-time priority, unused in a batch run).
-# usage: debian_pd.sh DIR bullseye|trixie   (prints DIR/pd, or DIR/pd64 with
-#                                            PROGRAM=pd64)
+# With PLATFORM (a platform of platforms.txt whose Pd runs under
+# qemu-user), the Pd of that platform's processor, its loader started by
+# qemu-user.
+# usage: debian_pd.sh DIR bullseye|trixie [PLATFORM]   (prints DIR/pd, or
+#                                            DIR/pd64 with PROGRAM=pd64)
 set -euo pipefail
-dir=$1 suite=$2 program=${PROGRAM:-pd}
+dir=$1 suite=$2 platform=${3:-} program=${PROGRAM:-pd}
 arch=$(dpkg --print-architecture)
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+emulator=""
+if [ -n "$platform" ]; then
+  platforms=$(cd "$(dirname "$0")/../../../scripts" && pwd)/platforms.sh
+  emulator=$("$platforms" --get "$platform" qemu)
+  [ "$emulator" != - ] || { echo "debian_pd.sh: the $platform Pd does not run under qemu-user (platforms.txt)" >&2; exit 2; }
+  "$(dirname "$platforms")/deps.sh" qemu-user >&2
+  arch=$("$platforms" --get "$platform" debian)
+  triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+fi
 libraries=(libc6 libstdc++6 libgcc-s1 libjack-jackd2-0 libportaudio2 libsamplerate0)
 case $suite in
-  bullseye) version=0.51.4 programs=(pd) packages=(puredata-core libasound2) ;;
-  trixie) version=0.55.2 programs=(pd pd64) packages=(puredata-core puredata64-core libasound2t64) ;;
+  bullseye) version=0.51.4 programs=(pd) packages=(puredata-core libasound2 libdb5.3) ;;
+  trixie) version=0.55.2 programs=(pd pd64) packages=(puredata-core puredata64-core libasound2t64 libdb5.3t64) ;;
   *) echo "debian_pd.sh: no Pd known of the Debian release \"$suite\" (bullseye, trixie)" >&2; exit 2 ;;
 esac
 [[ " ${programs[*]} " == *" $program "* ]] \
@@ -38,7 +50,7 @@ if [ ! -x "$dir/root/usr/lib/puredata/bin/${programs[-1]}" ]; then
   # No dpkg status: the packages of that release alone are candidates.
   apt=(-q -o "Dir::Etc::SourceList=$dir/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
        -o "Dir::State::Lists=$dir/apt/lists" -o "Dir::Cache=$dir/apt/cache"
-       -o Dir::State::status=/dev/null -o "APT::Architectures::=$arch")
+       -o Dir::State::status=/dev/null -o "APT::Architecture=$arch" -o "APT::Architectures::=$arch")
   apt-get "${apt[@]}" update >&2
   (cd "$dir/debs" && apt-get "${apt[@]}" download "${packages[@]}" "${libraries[@]}" >&2)
   for deb in "$dir"/debs/*.deb; do dpkg -x "$deb" "$dir/root"; done
@@ -51,7 +63,7 @@ done
 [ -n "$loader" ] || { echo "debian_pd.sh: no dynamic loader in $dir/root" >&2; exit 1; }
 library_path=$dir/root/lib/$triplet:$dir/root/usr/lib/$triplet
 for name in "${programs[@]}"; do
-  got=$("$loader" --library-path "$library_path" "$dir/root/usr/lib/puredata/bin/$name" \
+  got=$($emulator "$loader" --library-path "$library_path" "$dir/root/usr/lib/puredata/bin/$name" \
         -nrt -nogui -noaudio -nomidi -batch -verbose -version 2>&1 || true)
   # Pd from 0.54 says its float size when verbose; an older one is 32-bit.
   floats=32
@@ -62,8 +74,8 @@ for name in "${programs[@]}"; do
     || { echo "debian_pd.sh: $dir/root holds no $want-bit Pd $version as $name (it says: $got)" >&2; exit 1; }
   cat > "$dir/$name" <<PD
 #!/bin/sh
-# Debian $suite's $name $version on its own libraries (written by host/pd/tests/debian_pd.sh).
-exec $loader --library-path $library_path \\
+# Debian $suite's $name $version for $arch on its own libraries (written by host/pd/tests/debian_pd.sh).
+exec $emulator $loader --library-path $library_path \\
   $dir/root/usr/lib/puredata/bin/$name -nrt "\$@"
 PD
   chmod +x "$dir/$name"
