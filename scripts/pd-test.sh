@@ -39,16 +39,19 @@
 #                            Debian 13's Pd64 0.55.2 (labelled pd-pd64),
 #                            their scenarios compared bit for bit with
 #                            mxhost's 64-bit chain, unrounded
-#   pd64-PLATFORM            the same for a platform whose Pd runs under
-#                            qemu-user (pd64-linux-arm64): its
-#                            double-precision modules in Debian 13's Pd64
-#                            for its processor (BUILD/pd-foreign/newest-DEBIAN/,
-#                            labelled pd-pd64-PLATFORM), without its 32-bit run
+#   oldest-PLATFORM, newest-PLATFORM, pd64-PLATFORM
+#                            the same for a platform whose Pd runs under
+#                            qemu-user (oldest-linux-arm64, pd64-linux-arm64,
+#                            ...): its modules (pd64: its double-precision
+#                            ones) in that Debian Pd for its processor
+#                            (BUILD/pd-foreign/oldest-DEBIAN/, newest-DEBIAN/;
+#                            labelled pd-RUN-PLATFORM), without its run in
+#                            Debian 12's Pd
 # Every platform's files are checked as files too (check_pd_binaries.sh:
 # format, processor, exports, imports from Pd).
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
-#   scripts/pd-test.sh [all | PLATFORM... | oldest | newest | pd64 | pd64-PLATFORM]
+#   scripts/pd-test.sh [all | PLATFORM... | oldest | newest | pd64 | RUN-PLATFORM]
 #                                            (default: all; platforms.txt
 #                                             names them, its emulator field
 #                                             says how each runs)
@@ -60,30 +63,29 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 platform_field() { "$root/scripts/platforms.sh" --get "$1" "$2"; }
-platforms=() debian_runs=() pd64_platforms=()
+platforms=() debian_runs=() debian_platforms=()
 for arg in "$@"; do
   case $arg in
     oldest | newest | pd64) debian_runs+=("$arg") ;;
-    pd64-*) pd64_platforms+=("${arg#pd64-}") debian_runs+=("$arg") ;;
+    oldest-* | newest-* | pd64-*) debian_platforms+=("${arg#*-}") debian_runs+=("$arg") ;;
     *) platforms+=("$arg") ;;
   esac
 done
 [ ${#platforms[@]} -eq 0 ] && [ ${#debian_runs[@]} -eq 0 ] && platforms=(all)
 [ "${platforms[*]}" = all ] && mapfile -t platforms < <("$root/scripts/platforms.sh" --released)
 "$root/scripts/deps.sh" qemu-user
-# Debian's own Pds: bullseye's for the oldest, trixie's Pd and Pd64 for the newest.
-oldest="" newest="" pd64=""
+# Debian's own Pds: bullseye's for the oldest, trixie's Pd and Pd64 for the
+# newest; for another platform, that of its processor, under qemu-user.
+oldest="" newest="" pd64="" debian_foreign=()
 for run in "${debian_runs[@]}"; do
-  case $run in
-    oldest) oldest=$("$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/oldest" bullseye) ;;
-    newest) newest=$("$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/newest" trixie) ;;
-    pd64) pd64=$(PROGRAM=pd64 "$root/host/pd/tests/debian_pd.sh" "$build/pd-foreign/newest" trixie) ;;
-  esac
-done
-foreign_pd64=()
-for platform in "${pd64_platforms[@]}"; do
-  foreign_pd64+=("$platform=$(PROGRAM=pd64 "$root/host/pd/tests/debian_pd.sh" \
-    "$build/pd-foreign/newest-$(platform_field "$platform" debian)" trixie "$platform")")
+  kind=${run%%-*} platform="" folder=$build/pd-foreign
+  [ "$kind" != "$run" ] && platform=${run#*-}
+  suite=trixie program=pd
+  case $kind in oldest) suite=bullseye ;; pd64) program=pd64 ;; esac
+  folder=$folder/${kind/pd64/newest}
+  [ -n "$platform" ] && folder=$folder-$(platform_field "$platform" debian)
+  got=$(PROGRAM=$program "$root/host/pd/tests/debian_pd.sh" "$folder" $suite ${platform:+"$platform"})
+  if [ -n "$platform" ]; then debian_foreign+=("$run=$got"); else printf -v "$kind" %s "$got"; fi
 done
 
 # Each platform's Pd first: the library's build names them.
@@ -128,13 +130,13 @@ fi
 
 # Every platform's modules, and the library with them; the foreign Pds join
 # this machine's build as more Pd runs of its tests.
-mapfile -t built < <(printf '%s\n' "${platforms[@]}" "${pd64_platforms[@]}" | awk 'NF && !seen[$0]++')
+mapfile -t built < <(printf '%s\n' "${platforms[@]}" "${debian_platforms[@]}" | awk 'NF && !seen[$0]++')
 "$root/scripts/pd.sh" "${built[@]}" -- \
   "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
   "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" \
   "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" "-DMX_PD_OLDEST_PD=$oldest" \
   "-DMX_PD_NEWEST_PD=$newest" "-DMX_PD_PD64=$pd64" \
-  "-DMX_PD_FOREIGN_PD64S=$(IFS=';'; echo "${foreign_pd64[*]}")"
+  "-DMX_PD_DEBIAN_FOREIGN_PDS=$(IFS=';'; echo "${debian_foreign[*]}")"
 status=0
 for platform in "${built[@]}"; do
   # Its modules of each float size (platforms.txt: floats).
