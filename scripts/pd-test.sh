@@ -27,14 +27,32 @@
 #   oldest                   not a platform: this machine's modules in the
 #                            oldest Pd the library names, Debian 11's Pd
 #                            0.51.4 on Debian 11's own libraries
-#                            (host/pd/tests/oldest_pd.sh unpacks it into
+#                            (host/pd/tests/debian_pd.sh unpacks it into
 #                            BUILD/pd-foreign/oldest/), with the same Pd
 #                            tests (labelled pd-oldest)
+#   newest                   the same in the newest Pd, Debian 13's Pd
+#                            0.55.2 on Debian 13's own libraries
+#                            (BUILD/pd-foreign/newest/; labelled pd-newest):
+#                            it tries Pd 0.54's names first, then the 32-bit
+#                            modules' (.l_amd64)
+#   pd64                     this machine's double-precision modules in
+#                            Debian 13's Pd64 0.55.2 (labelled pd-pd64),
+#                            their scenarios compared bit for bit with
+#                            mxhost's 64-bit chain, unrounded
+#   oldest-PLATFORM, newest-PLATFORM, pd64-PLATFORM
+#                            the same for a platform whose Pd runs under
+#                            qemu-user (oldest-linux-arm64, pd64-linux-arm64,
+#                            ...): its modules (pd64: its double-precision
+#                            ones) in that Debian Pd for its processor
+#                            (BUILD/pd-foreign/oldest-DEBIAN/, newest-DEBIAN/;
+#                            labelled pd-RUN-PLATFORM), without its run in
+#                            Debian 12's Pd
 # Every platform's files are checked as files too (check_pd_binaries.sh:
 # format, processor, exports, imports from Pd).
 # Every platform's modules are built first (scripts/pd.sh) into the one
 # library folder, whose archive the tests install.
-#   scripts/pd-test.sh [all | PLATFORM... | oldest]   (default: all; platforms.txt
+#   scripts/pd-test.sh [all | PLATFORM... | oldest | newest | pd64 | RUN-PLATFORM]
+#                                            (default: all; platforms.txt
 #                                             names them, its emulator field
 #                                             says how each runs)
 # This machine's build is configured through its preset with these Pds
@@ -45,14 +63,30 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 platform_field() { "$root/scripts/platforms.sh" --get "$1" "$2"; }
-platforms=() oldest=
+platforms=() debian_runs=() debian_platforms=()
 for arg in "$@"; do
-  if [ "$arg" = oldest ]; then oldest=$build/pd-foreign/oldest; else platforms+=("$arg"); fi
+  case $arg in
+    oldest | newest | pd64) debian_runs+=("$arg") ;;
+    oldest-* | newest-* | pd64-*) debian_platforms+=("${arg#*-}") debian_runs+=("$arg") ;;
+    *) platforms+=("$arg") ;;
+  esac
 done
-[ ${#platforms[@]} -eq 0 ] && [ -z "$oldest" ] && platforms=(all)
+[ ${#platforms[@]} -eq 0 ] && [ ${#debian_runs[@]} -eq 0 ] && platforms=(all)
 [ "${platforms[*]}" = all ] && mapfile -t platforms < <("$root/scripts/platforms.sh" --released)
 "$root/scripts/deps.sh" qemu-user
-[ -n "$oldest" ] && oldest=$("$root/host/pd/tests/oldest_pd.sh" "$oldest")
+# Debian's own Pds: bullseye's for the oldest, trixie's Pd and Pd64 for the
+# newest; for another platform, that of its processor, under qemu-user.
+oldest="" newest="" pd64="" debian_foreign=()
+for run in "${debian_runs[@]}"; do
+  kind=${run%%-*} platform="" folder=$build/pd-foreign
+  [ "$kind" != "$run" ] && platform=${run#*-}
+  suite=trixie program=pd
+  case $kind in oldest) suite=bullseye ;; pd64) program=pd64 ;; esac
+  folder=$folder/${kind/pd64/newest}
+  [ -n "$platform" ] && folder=$folder-$(platform_field "$platform" debian)
+  got=$(PROGRAM=$program "$root/host/pd/tests/debian_pd.sh" "$folder" $suite ${platform:+"$platform"})
+  if [ -n "$platform" ]; then debian_foreign+=("$run=$got"); else printf -v "$kind" %s "$got"; fi
+done
 
 # Each platform's Pd first: the library's build names them.
 foreign=() runners=() wine_prefix="" arm64_platform=""
@@ -96,23 +130,30 @@ fi
 
 # Every platform's modules, and the library with them; the foreign Pds join
 # this machine's build as more Pd runs of its tests.
-"$root/scripts/pd.sh" "${platforms[@]}" -- \
+mapfile -t built < <(printf '%s\n' "${platforms[@]}" "${debian_platforms[@]}" | awk 'NF && !seen[$0]++')
+"$root/scripts/pd.sh" "${built[@]}" -- \
   "-DMX_PD_FOREIGN_PDS=$(IFS=';'; echo "${foreign[*]}")" \
   "-DMX_PD_FOREIGN_RUNNERS=$(IFS=';'; echo "${runners[*]}")" \
-  "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" "-DMX_PD_OLDEST_PD=$oldest"
+  "-DMX_PD_MACOS_ARM64_PD=$macos_arm64" "-DMX_PD_OLDEST_PD=$oldest" \
+  "-DMX_PD_NEWEST_PD=$newest" "-DMX_PD_PD64=$pd64" \
+  "-DMX_PD_DEBIAN_FOREIGN_PDS=$(IFS=';'; echo "${debian_foreign[*]}")"
 status=0
-for platform in "${platforms[@]}"; do
-  modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
-  echo "pd-test: $platform modules in $modules" >&2
-  bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
-    "$modules"/* || status=1
+for platform in "${built[@]}"; do
+  # Its modules of each float size (platforms.txt: floats).
+  for floats in $(platform_field "$platform" floats | tr , ' '); do
+    modules=${PD_CROSS_DIR:-$root}/build-pd-$platform/pd
+    [ "$floats" = 64 ] && modules=${PD_CROSS_DIR:-$root}/build-pd-$platform-64/pd
+    echo "pd-test: $platform $floats-bit modules in $modules" >&2
+    bash "$root/host/pd/tests/check_pd_binaries.sh" "$platform" "$root/host/pd/pd_functions.txt" \
+      "$modules"/* || status=1
+  done
 done
 cmake --build "$build" -j "$(nproc)" --target mxhost mx_externals pd_compare mx_pd_library
 [[ " ${foreign[*]} " == *" macos="* ]] && cmake --build "$build" --target mx_pd_library_macos
 # The Pd tests of these runs (labelled pd-PLATFORM), not the native ones again.
 names=()
 for pair in "${foreign[@]}"; do names+=("${pair%%=*}"); done
-[ -n "$oldest" ] && names+=(oldest)
+names+=("${debian_runs[@]}")
 [ ${#names[@]} -eq 0 ] && exit $status
 [ -n "$macos_arm64" ] && names+=(macos-arm64)
 labels="^pd-($(IFS='|'; echo "${names[*]}"))\$"

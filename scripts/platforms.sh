@@ -23,10 +23,19 @@
 #       tried) or a derived one:
 #         system      linux, darwin or windows
 #         cpu         Pd's name of the processor (amd64, arm64, arm, fat...)
-#         extension   the module's file extension that Pd (0.51 and later)
-#                     tries first: .l_amd64, .l_arm64, .l_arm, .d_fat,
-#                     .m_amd64 (.pd_linux, .pd_darwin, .dll where Pd has no
-#                     name for the processor)
+#         extension   the 32-bit modules' file extension, the one that Pd
+#                     0.51 to 0.53 try first: .l_amd64, .l_arm64, .l_arm,
+#                     .d_fat, .m_amd64 (.pd_linux, .pd_darwin, .dll where Pd
+#                     has no name for the processor). Pd 0.54 and later try
+#                     their own name first (.linux-amd64-32.so) and then
+#                     this one, so the 32-bit modules ship under this name
+#                     alone: one set of files that every Pd from 0.51 loads
+#         extension_64 the double-precision (Pd64) modules' file extension,
+#                     Pd 0.54's name of system, processor and float size:
+#                     .linux-amd64-64.so, .linux-armv7-64.so,
+#                     .darwin-fat-64.so, .windows-amd64-64.dll (deken's
+#                     processor; "fat" for a file of two). A Pd64 tries no
+#                     other name
 #         tags        deken's tags, space-separated: Linux-amd64-32 ...
 #         user_folder the folder under the user's home where that system's
 #                     Pd looks for the user's externals (deken installs there)
@@ -35,7 +44,7 @@
 #   scripts/platforms.sh --fields          every field of every platform, for
 #       the build: one line each, fields separated by "|", in the order
 #       name triplet debian emulator toolchain floats deken users tried
-#       system cpu extension tags user_folder qemu elf_machine
+#       system cpu extension tags user_folder qemu elf_machine extension_64
 #   scripts/platforms.sh --for-elf MACHINE the platform whose processor has
 #       that ELF machine number (the first such line)
 #   scripts/platforms.sh --pd-cpu PROCESSOR  Pd's name of a processor as a
@@ -88,7 +97,7 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
     return "-"
   }
   BEGIN { if (mode == "pdcpu") { print pd_cpu(machine); done = 1; exit } }
-  BEGIN { n_fields = split("name triplet debian emulator toolchain floats deken users tried system cpu extension tags user_folder qemu elf_machine", names, " ") }
+  BEGIN { n_fields = split("name triplet debian emulator toolchain floats deken users tried system cpu extension tags user_folder qemu elf_machine extension_64", names, " ") }
   { sub(/#.*/, "") }
   $0 ~ /^[ \t]*$/ { next }
   {
@@ -128,6 +137,8 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
       f["extension"] = cpu ~ /^(fat|amd64|arm64)$/ ? ".d_" cpu : ".pd_darwin"
     else
       f["extension"] = cpu ~ /^(amd64|i386)$/ ? ".m_" cpu : ".dll"
+    # Pd 0.54 and later: .system-cpu-floatsize, then .so (.dll on Windows).
+    f["extension_64"] = "." system_name "-" (n == 2 ? "fat" : f["deken"]) "-64" (system_name == "windows" ? ".dll" : ".so")
     # deken: System-cpu-floatsize, one tag per processor and float size.
     label = system_name == "linux" ? "Linux" : system_name == "darwin" ? "Darwin" : "Windows"
     m = split(f["deken"], cpus, ",")
@@ -151,7 +162,9 @@ awk -F'|' -v mode=$mode -v want="$name" -v field="$field" -v machine="$machine" 
     else if (mode == "markdown") {
       if (shown == 0) { out[++shown] = "| platform | files | deken tags | tried before release |"; out[++shown] = "|---|---|---|---|" }
       tag_list = f["tags"]; gsub(/ /, "`, `", tag_list)
-      out[++shown] = "| " f["users"] " | `*" f["extension"] "` | `" tag_list "` | " f["tried"] " |"
+      files = ""
+      for (j = 1; j in floats; j++) files = files (files == "" ? "" : ", ") "`*" (floats[j] == 32 ? f["extension"] : f["extension_64"]) "`"
+      out[++shown] = "| " f["users"] " | " files " | `" tag_list "` | " f["tried"] " |"
     }
     else if (mode == "elf") { if (f["elf_machine"] == machine && !found) { out[++shown] = f["name"]; found = 1 } }
     else if (mode == "get") {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the READMEs, reference pages and the Pd library's own texts say about
 # versions and platforms is what the build and its runs hold:
-#   - a Pd version is one a run here tries: the oldest (platform/baseline.txt)
-#     or the one the modules are built against (m_pd.h); "Pd X and later"
-#     names the oldest; "Debian N's Pd V" pairs a Debian with its own Pd;
-#   - a Debian release is the baseline's or this machine's; glibc, GCC's
-#     libstdc++ and Raspberry Pi OS's release name are the baseline's;
+#   - a Pd version is one a run here tries: a Debian release's own Pd
+#     (platform/debian-pds.txt) or the one the modules are built against
+#     (m_pd.h); "Pd X and later" names the oldest; "Debian N's Pd V" pairs a
+#     Debian release with its own Pd;
+#   - a Debian release is one of those or this machine's; a glibc or GCC's
+#     libstdc++ is one of theirs; Raspberry Pi OS's release name, the
+#     oldest's;
 #   - a macOS version is one the macOS triplets of platforms.txt build for;
 #   - ARMv6 and ARMv7 name the Raspberry Pis of their platforms.txt rows, and
 #     no sentence calls a 32-bit Raspberry Pi system one thing without the
@@ -16,8 +18,8 @@
 #   check_version_statements.sh ROOT M_PD_H
 set -u
 root=$1 header=$2
-baseline=$root/platform/baseline.txt
-value() { awk -v key="$1" '$1 == key { print $2 }' "$baseline"; }
+releases=$("$root/scripts/debian-pds.sh" --fields) || exit 2
+oldest=$("$root/scripts/debian-pds.sh" --oldest) || exit 2
 built=$(awk '/#define PD_(MAJOR|MINOR|BUGFIX)_VERSION/ { v = v (v == "" ? "" : ".") $3 } END { print v }' "$header")
 [[ $built =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "FAIL $header holds no Pd version"; exit 2; }
 machine_debian=$(. /etc/os-release 2>/dev/null && echo "${VERSION_ID:-}")
@@ -31,14 +33,21 @@ arm_pis=$(awk -F'|' 'match($8, /ARMv[0-9] \(Raspberry [^)]*\)/) { print substr($
 files=$(cd "$root" && find . \( -name 'build*' -o -name dist -o -name node_modules -o -name fuzz -o -name .git \) -prune -o \
           \( -name '*.md' -o -name 'README*.in' -o -path './host/pd/library/*.pd' \) -type f -print | sort)
 
-cd "$root" && OLDEST_PD=$(value pd) OLDEST_DEBIAN=$(value debian) CODENAME=$(value codename) \
-  GLIBC=$(value glibc) GCC=$(value gcc) BUILT_PD=$built MACHINE_DEBIAN=$machine_debian \
+cd "$root" && RELEASES=$releases OLDEST=$oldest BUILT_PD=$built MACHINE_DEBIAN=$machine_debian \
   EXTENSIONS=$extensions MACOS=$macos ARM_PIS=$arm_pis perl -CSDA -e '
 use strict; use warnings;
 my %e = %ENV;
 my $mm = sub { (my $v = shift) =~ s/^(\d+\.\d+).*/$1/; $v };
-my %pd = map { $_ => 1 } ($e{OLDEST_PD}, $mm->($e{OLDEST_PD}), $e{BUILT_PD}, $mm->($e{BUILT_PD}));
-my %debian = map { $_ => 1 } grep { $_ ne "" } ($e{OLDEST_DEBIAN}, $e{MACHINE_DEBIAN});
+# Each release: codename|debian|pd|programs|packages|glibc|gcc|ceiling.
+my (%pd, %debian_pd, %glibc, %gcc, $oldest);
+for (split /\n/, $e{RELEASES}) {
+  my ($codename, $debian, $pd, undef, undef, $glibc, $gcc) = split /\|/;
+  $oldest = { codename => $codename, debian => $debian, pd => $pd } if $codename eq $e{OLDEST};
+  $debian_pd{$debian} = $pd; $glibc{$glibc} = 1; $gcc{$gcc} = 1;
+}
+$debian_pd{$e{MACHINE_DEBIAN}} = $e{BUILT_PD} if $e{MACHINE_DEBIAN} ne "";
+$pd{$_} = $pd{$mm->($_)} = 1 for values %debian_pd, $e{BUILT_PD};
+my $tried = join(", ", sort keys %pd);
 my %extension = map { $_ => 1 } split " ", $e{EXTENSIONS};
 my %macos = map { $_ => 1 } split " ", $e{MACOS};
 # "ARMv7 (Raspberry Pi 2 and later, ...)": Pi 2 and up; "ARMv6 (Raspberry Pi Zero and Pi 1, ...)": those two.
@@ -61,25 +70,25 @@ for my $file (@ARGV) {
     for my $sentence (split /(?<=[.;!?|])\s+(?=[A-Z`*(\[|])/, $flat) {
       my @why;
       while ($sentence =~ /\b(?:Pd|Pure Data)(?:64)? (\d+\.\d+(?:\.\d+)?)\b/g) {
-        push @why, "Pd $1 is no Pd a run here tries ($e{OLDEST_PD}, $e{BUILT_PD})" unless $pd{$1};
+        push @why, "Pd $1 is no Pd a run here tries ($tried)" unless $pd{$1};
       }
       while ($sentence =~ /\b(?:Pd|Pure Data) (\d+\.\d+) and later/g) {
-        push @why, "the oldest Pd tried is $e{OLDEST_PD}, not $1" unless $1 eq $mm->($e{OLDEST_PD});
+        push @why, "the oldest Pd tried is $oldest->{pd}, not $1" unless $1 eq $mm->($oldest->{pd});
       }
       while ($sentence =~ /\bDebian (\d+)/g) {
-        push @why, "Debian $1 is neither the oldest system named ($e{OLDEST_DEBIAN}) nor this machine'"'"'s" unless $debian{$1};
+        push @why, "Debian $1 is no release whose Pd runs here (" . join(", ", sort keys %debian_pd) . ")" unless exists $debian_pd{$1};
       }
       while ($sentence =~ /\bDebian (\d+)\x27s (?:own )?Pd (\d+\.\d+\.\d+)/g) {
-        my $own = $1 eq $e{OLDEST_DEBIAN} ? $e{OLDEST_PD} : $1 eq $e{MACHINE_DEBIAN} ? $e{BUILT_PD} : "";
+        my $own = $debian_pd{$1} // "";
         push @why, "Debian $1\x27s Pd is $own, not $2" if $own ne $2;
       }
       while ($sentence =~ /\bDebian\x27s (?:own )?Pd (\d+\.\d+\.\d+)/g) {
         push @why, "Debian\x27s Pd (this machine\x27s) is $e{BUILT_PD}, not $1" unless $1 eq $e{BUILT_PD};
       }
-      while ($sentence =~ /\bglibc (\d+\.\d+)/g) { push @why, "the oldest glibc named is $e{GLIBC}, not $1" unless $1 eq $e{GLIBC} }
-      while ($sentence =~ /\bGCC (\d+)\x27s libstdc\+\+/g) { push @why, "the oldest libstdc++ named is GCC $e{GCC}\x27s, not $1\x27s" unless $1 eq $e{GCC} }
+      while ($sentence =~ /\bglibc (\d+\.\d+)/g) { push @why, "glibc $1 is no tried release\x27s" unless $glibc{$1} }
+      while ($sentence =~ /\bGCC (\d+)\x27s libstdc\+\+/g) { push @why, "GCC $1\x27s libstdc++ is no tried release\x27s" unless $gcc{$1} }
       while ($sentence =~ /Raspberry Pi OS (Buster|Bullseye|Bookworm|Trixie)/gi) {
-        push @why, "the oldest Raspberry Pi OS named is \u$e{CODENAME}, not $1" unless lc $1 eq lc $e{CODENAME};
+        push @why, "the oldest Raspberry Pi OS named is \u$oldest->{codename}, not $1" unless lc $1 eq lc $oldest->{codename};
       }
       while ($sentence =~ /\bmacOS (\d+(?:\.\d+)?)/g) {
         push @why, "macOS $1 is not a version the macOS modules are built for (" . join(", ", sort keys %macos) . ")" unless $macos{$1};

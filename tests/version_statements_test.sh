@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_version_statements.sh fails each wrong sentence, with the reason, and
 # passes the true ones: a scratch tree with the project's platform table and
-# baseline and one README of the sentences below.
+# Debian releases and one README of the sentences below.
 #   version_statements_test.sh ROOT M_PD_H
 set -u
 root=$1 header=$2
@@ -23,10 +23,11 @@ done <<TABLE
 Pd 0.51 and later load it, and it was built for Pd $built.|ok
 Pd 0.50 and later load it.|the oldest Pd tried is
 It runs in Pd 0.49.1.|Pd 0.49.1 is no Pd a run here tries
-On Linux it needs Debian 10 (Raspberry Pi OS Buster) or later.|Debian 10 is neither
+On Linux it needs Debian 10 (Raspberry Pi OS Buster) or later.|Debian 10 is no release whose Pd runs here
 On Linux it needs Debian 11 (Raspberry Pi OS Buster) or later.|the oldest Raspberry Pi OS named is Bullseye
-They need glibc 2.34 and GCC 11's libstdc++.|the oldest glibc named is 2.31
-They need glibc 2.31 and GCC 11's libstdc++.|the oldest libstdc++ named is GCC 10's
+They need glibc 2.34 and GCC 10's libstdc++.|glibc 2.34 is no tried release's
+They need glibc 2.31 and GCC 11's libstdc++.|GCC 11's libstdc++ is no tried release's
+Debian 13's Pd64 0.55.2 runs them.|ok
 It was run in Debian 11's Pd 0.53.1.|Debian 11's Pd is 0.51.4
 Built for macOS 10.9 and later.|macOS 10.9 is not a version
 The ARMv7 files are for the Pi 2 and later, the ARMv6 files for the Pi Zero and Pi 1.|ok

@@ -21,7 +21,9 @@
 //   hands to the "float" method, as the host does at once.
 // - "dsp" runs the external's 32-bit "dsp" method on Pd's signal vectors; an
 //   external with only "dsp64" runs its 64-bit perform routines on buffers
-//   of doubles, converted at the edges of every block.
+//   of doubles, converted at the edges of every block. In Pd64 (a build with
+//   PD_FLOATSIZE=64) every external runs its "dsp64" method, on doubles
+//   copied from and to Pd's vectors of doubles, unrounded.
 //
 // The host's names are renamed in the Pd build (mxpd_symbol, mxpd_gensym,
 // MXPD_A_FLOAT, ...: see mx_pd_names.h); below the host headers, the plain
@@ -51,7 +53,11 @@ extern "C" {
 #include <vector>
 
 static_assert(std::is_same_v<mxpd_int, t_int>, "a chain word is the same integer in both hosts");
-static_assert(std::is_same_v<mxpd_sample, t_sample>, "Pd's samples are 32-bit floats");
+// Pd's samples are the 32-bit chain's floats; Pd64's are doubles, which only
+// the 64-bit chain reads (pd_signals.cpp).
+static_assert(PD_FLOATSIZE == 64 || std::is_same_v<mxpd_sample, t_sample>,
+              "Pd's samples are 32-bit floats");
+static_assert(PD_FLOATSIZE == 32 || std::is_same_v<double, t_sample>, "Pd64's samples are doubles");
 
 namespace mxpd {
 

@@ -26,6 +26,11 @@ foreach(_line IN LISTS _mx_pd_lines)
     list(APPEND MX_PD_FUNCTIONS ${_name})
   endif()
 endforeach()
+# Pd64's headers call class_new by another name, class_new64, which a 32-bit
+# Pd lacks: it refuses a double-precision module as it loads.
+if(MX_PD_FLOATSIZE EQUAL 64)
+  list(TRANSFORM MX_PD_FUNCTIONS REPLACE "^class_new$" "class_new64")
+endif()
 
 if(WIN32)
   # pd.dll's import library, as far as the bridge uses it.

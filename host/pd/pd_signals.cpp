@@ -4,8 +4,8 @@
 #include "pd_bridge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <unordered_set>
 
 // Pd's count of signal chain builds, one more for each (d_ugen.c; exported
@@ -24,13 +24,19 @@ mx_host_object* g_building64 = nullptr;
 bool g_added32 = false;
 
 // Pd keeps a number sent to a signal inlet as the inlet's value. This
-// value (a quiet NaN with a payload of its own) means "nothing new".
-constexpr std::uint32_t no_value_bits = 0x7fc0a11du;
+// value (a quiet NaN with a payload of its own, of Pd's float size) means
+// "nothing new".
+#if PD_FLOATSIZE == 64
+using FloatBits = std::uint64_t;
+constexpr FloatBits no_value_bits = 0x7ff80000'0000a11dull;
+#else
+using FloatBits = std::uint32_t;
+constexpr FloatBits no_value_bits = 0x7fc0a11du;
+#endif
+static_assert(sizeof(FloatBits) == sizeof(t_float));
 
 bool is_no_value(t_float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits == no_value_bits;
+    return std::bit_cast<FloatBits>(f) == no_value_bits;
 }
 
 // ---- signal cords per inlet ----
@@ -208,6 +214,7 @@ void add_prologue(mx_host_object* h, const Block& block) {
     dsp_add(box_prologue, 1, h);
 }
 
+#if PD_FLOATSIZE == 32
 // Runs the external's 32-bit "dsp" method on Pd's vectors. True when it
 // added a perform routine.
 bool add_dsp32(mx_host_object* h, const MethodEntry& dsp, Block& block) {
@@ -227,6 +234,7 @@ bool add_dsp32(mx_host_object* h, const MethodEntry& dsp, Block& block) {
     g_building32 = nullptr;
     return g_added32;
 }
+#endif
 
 // Runs the external's "dsp64" method on buffers of doubles. True when it
 // added a perform routine.
@@ -257,9 +265,7 @@ bool add_dsp64(mx_host_object* h, const MethodEntry& dsp64, const Block& block) 
 } // namespace
 
 t_float no_value() {
-    t_float f;
-    std::memcpy(&f, &no_value_bits, sizeof f);
-    return f;
+    return std::bit_cast<t_float>(no_value_bits);
 }
 
 void box_dsp(Box* b, t_signal** sp) {
@@ -273,6 +279,7 @@ void box_dsp(Box* b, t_signal** sp) {
     const MethodEntry* dsp32 = h->cls->find(dsp32_name);
     const MethodEntry* dsp64 = h->cls->find(dsp64_name);
     bool added = false;
+#if PD_FLOATSIZE == 32
     if (dsp32 && dsp32->host_only())
         added = add_dsp32(h, *dsp32, block);
     else if (dsp64 && dsp64->host_only())
@@ -280,6 +287,16 @@ void box_dsp(Box* b, t_signal** sp) {
     else
         report_error(h, "no method for the signal chain (\"dsp\" or \"dsp64\"); its outlets are "
                         "silent");
+#else
+    // Pd64's vectors hold doubles: the 64-bit chain alone reads them unrounded.
+    if (dsp64 && dsp64->host_only())
+        added = add_dsp64(h, *dsp64, block);
+    else if (dsp32 && dsp32->host_only())
+        report_error(h, "has only a 32-bit signal method (\"dsp\"), which double-precision Pd "
+                        "cannot run; its outlets are silent");
+    else
+        report_error(h, "no method for the signal chain (\"dsp64\"); its outlets are silent");
+#endif
     // An object that adds no perform routine leaves its outlets silent.
     if (!added)
         for (t_sample* vec : block.outs)

@@ -6,6 +6,9 @@
 #                                processor, so that every platform's modules
 #                                share one library folder and each Pd picks
 #                                its own
+#   MX_PD_EXTENSION_64_<platform>  the file extension of its double-precision
+#                                modules (Pd64's name: .linux-amd64-64.so)
+#   MX_PD_FLOATS_<platform>      the float sizes its modules are built for
 #   MX_PD_TAGS_<platform>        deken's tags for an archive's name (a list)
 #   MX_PD_USER_EXTRA_<platform>  the folder, under the user's home, where its
 #                                Pd looks for the user's externals first
@@ -32,6 +35,9 @@ foreach(_mx_line IN LISTS _mx_lines)
   list(GET _mx_fields 12 _mx_tags)
   string(REPLACE " " ";" MX_PD_TAGS_${_mx_name} "${_mx_tags}")
   list(GET _mx_fields 13 MX_PD_USER_EXTRA_${_mx_name})
+  list(GET _mx_fields 16 MX_PD_EXTENSION_64_${_mx_name})
+  list(GET _mx_fields 5 _mx_floats)
+  string(REPLACE "," ";" MX_PD_FLOATS_${_mx_name} "${_mx_floats}")
   list(APPEND MX_PD_PLATFORMS ${_mx_name})
 endforeach()
 

@@ -52,11 +52,13 @@ done
 # every module in the archive is of a tagged platform.
 tags=$(basename "$archive" .dek | grep -o '([^()]*)' | tr -d '()')
 [ -n "$tags" ] || { echo "FAIL: $(basename "$archive") names no platform"; exit 1; }
-# Each tag's extension, from the platform table.
+# Each tag's extension, from the platform table: a -32 tag's is the
+# platform's extension, a -64 tag's its extension_64.
 platforms=$(bash "$here/../../../scripts/platforms.sh" --fields) || exit 1
 extensions=$(for tag in $tags; do
   awk -F'|' -v tag="$tag" '
-    { n = split($13, t, " "); for (i = 1; i <= n; i++) if (t[i] == tag) { sub(/^\./, "", $12); print $12; found = 1 } }
+    { n = split($13, t, " ")
+      for (i = 1; i <= n; i++) if (t[i] == tag) { ext = tag ~ /-64$/ ? $17 : $12; sub(/^\./, "", ext); print ext; found = 1 } }
     END { if (!found) print "unknown-tag-" tag }' <<<"$platforms"
 done | sort -u)
 for ext in $extensions; do
@@ -66,8 +68,10 @@ for ext in $extensions; do
   done
 done
 for module in "$library"/*.*; do
-  ext=${module##*.}
-  case $ext in pd | txt) continue ;; esac
+  case $module in *.pd | *.txt) continue ;; esac
+  # Everything after the class name (no class name holds a dot): l_amd64,
+  # linux-amd64-64.so.
+  ext=$(basename "$module"); ext=${ext#*.}
   grep -qx "$ext" <<<"$extensions" \
     || { echo "FAIL: mx/$(basename "$module") is of no platform in the archive's name"; exit 1; }
 done

@@ -14,7 +14,8 @@
 #                are Pd's names of PD_FUNCTIONS and the system's C and C++
 #                libraries' (platform/macos/stubs)
 # and each exports its Pd set-up function alone (objects.txt's reader names
-# it).
+# it). A double-precision module (platforms.txt's extension_64) takes
+# class_new by Pd64's name, class_new64.
 # usage: check_pd_binaries.sh PLATFORM PD_FUNCTIONS MODULE...
 set -u
 platform=$1 list=$2
@@ -27,17 +28,21 @@ triplet=$("$root/scripts/platforms.sh" --get "$platform" triplet) || exit 2
 llvm=$(cat "$root/platform/llvm-version")
 # Each class's set-up function: field 6 of the object list's reader.
 setups=$("$root/scripts/objects.sh" --fields | awk '{ print $2, $6 }') || exit 2
-pd_names=$(grep -E '^[A-Za-z_]' "$list" | awk '{ print $1 }' | sort -u)
 # The names the macOS text stubs give the system's libraries.
 stubs=$(cd "$(dirname "$0")/../../../platform/macos/stubs" && pwd)
 system_names=$(cat "$stubs/libSystem.tbd" "$stubs/libc++.tbd" | sed -n '/symbols:/,/\]/p' |
                tr -s ' ,[]' '\n' | grep -E '^(_|dyld_)' | sort -u)
 status=0
 fail() { echo "FAIL $(basename "$module"): $*"; status=1; bad=1; }
+extension_64=$("$root/scripts/platforms.sh" --get "$platform" extension_64) || exit 2
 for module in "$@"; do
   bad=0
   name=$(basename "$module")
-  setup=$(awk -v class="${name%.*}" '$1 == class { print $2 }' <<<"$setups")
+  # A double-precision module calls class_new by Pd64's name for it.
+  pd_names=$(grep -E '^[A-Za-z_]' "$list" | awk '{ print $1 }' | sort -u)
+  [[ $name == *"$extension_64" ]] && pd_names=$(sed 's/^class_new$/class_new64/' <<<"$pd_names")
+  # The class name: everything before the extension (.l_arm64, .linux-arm64-64.so).
+  setup=$(awk -v class="${name%%.*}" '$1 == class { print $2 }' <<<"$setups")
   [ -n "$setup" ] || { fail "is no object of objects.txt"; continue; }
   case $system in
     linux)

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Each Linux module asks the system for no newer symbol version than the
-# oldest system the library names (platform/baseline.txt: Debian 11, Raspberry
+# oldest system the library names (platform/debian-pds.txt: Debian 11, Raspberry
 # Pi OS Bullseye, whose glibc is 2.31 and whose libstdc++ (GCC 10) gives
 # GLIBCXX_3.4.28 and CXXABI_1.3.12 at most). A module importing a newer one
 # does not load there ("version `GLIBCXX_3.4.29' not found").
 # usage: check_symbol_versions.sh MODULE...
 set -u
 [ $# -gt 0 ] || { echo "usage: check_symbol_versions.sh MODULE..."; exit 2; }
-baseline=$(dirname "$0")/../../../platform/baseline.txt
-ceiling() { awk -v key="$1" '$1 == key { print $2 }' "$baseline"; }
-debian=$(ceiling debian) glibc=$(ceiling GLIBC) glibcxx=$(ceiling GLIBCXX) cxxabi=$(ceiling CXXABI)
-[ -n "$debian" ] && [ -n "$glibc" ] && [ -n "$glibcxx" ] && [ -n "$cxxabi" ] ||
-  { echo "FAIL $baseline names no debian, GLIBC, GLIBCXX or CXXABI line"; exit 2; }
+# The oldest release's line of platform/debian-pds.txt gives the ceiling.
+releases=$(dirname "$0")/../../../scripts/debian-pds.sh
+oldest=$("$releases" --oldest) || exit 2
+debian=$("$releases" --get "$oldest" debian) || exit 2
+ceiling=$("$releases" --get "$oldest" ceiling) || exit 2
+[ "$ceiling" != - ] || { echo "FAIL platform/debian-pds.txt: the oldest release ($oldest) names no ceiling"; exit 2; }
 status=0
 for module in "$@"; do
   # objdump -T: one line per dynamic symbol, an import's version in
   # parentheses before its name, e.g. "(GLIBCXX_3.4.29) _ZSt28...".
   listing=$(objdump -T "$module") || { echo "FAIL $module: objdump cannot read it"; status=1; continue; }
-  newer=$(awk -v glibc="$glibc" -v glibcxx="$glibcxx" -v cxxabi="$cxxabi" '
+  newer=$(awk -v ceiling_list="$ceiling" '
     # 1 when version A (dotted numbers) is above B.
     function above(a, b,   x, y, n, i) {
       n = split(a, x, "."); split(b, y, ".")
@@ -27,7 +28,15 @@ for module in "$@"; do
       }
       return 0
     }
-    BEGIN { ceiling["GLIBC"] = glibc; ceiling["GLIBCXX"] = glibcxx; ceiling["CXXABI"] = cxxabi }
+    # The ceiling: "GLIBC_2.31 GLIBCXX_3.4.28 ..." -> ceiling["GLIBC"] = "2.31", ...
+    BEGIN {
+      n = split(ceiling_list, versions, " ")
+      for (i = 1; i <= n; i++) {
+        library = versions[i]; sub(/_.*/, "", library)
+        number = versions[i]; sub(/^[A-Z]+_/, "", number)
+        ceiling[library] = number
+      }
+    }
     match($0, /\((GLIBC|GLIBCXX|CXXABI)_[0-9.]+\)/) {
       version = substr($0, RSTART + 1, RLENGTH - 2)
       library = version; sub(/_.*/, "", library)

@@ -15,6 +15,11 @@ if [ "${1:-}" = "--input" ]; then input=$2; shift 2; fi
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cp "$cases/$name.pd" "$cases/$name.mxs" "$work/" || exit 1
+# A double-precision Pd (MX_PD_FLOATSIZE=64) writes its recording in 64-bit
+# floats, its arrays' own values.
+if [ "${MX_PD_FLOATSIZE:-32}" = 64 ]; then
+  sed -i 's/ -bytes 4 / -bytes 8 /' "$work/$name.pd" || exit 1
+fi
 cd "$work" || exit 1
 if [ -n "$input" ]; then
   cp "$cases/$input" . && "$mxhost" -o . "$input" > input.log 2>&1 \
