@@ -93,3 +93,18 @@ add_test(NAME web_same_output
          COMMAND bash ${PROJECT_SOURCE_DIR}/tests/web/same_output.sh
                  ${MX_WEB_NATIVE_BUILD}/bin/mxhost ${CMAKE_BINARY_DIR}/bin/mxhost-node)
 set_tests_properties(web_same_output PROPERTIES LABELS web TIMEOUT 600)
+
+# The objects for an AudioWorklet (platform/web/live.cpp): no JavaScript
+# glue, a fixed memory the worklet reads without new views, the C interface
+# exported.
+add_executable(mx_live platform/web/live.cpp)
+target_link_libraries(mx_live PRIVATE mxhost_lib)
+set(MX_LIVE_FUNCTIONS text_area open create connect send play gain print start run output
+                      take_messages)
+list(TRANSFORM MX_LIVE_FUNCTIONS PREPEND _mx_live_)
+string(REPLACE ";" "," MX_LIVE_FUNCTIONS "${MX_LIVE_FUNCTIONS}")
+target_link_options(mx_live PRIVATE --no-entry -sSTANDALONE_WASM=1 -sINITIAL_MEMORY=33554432
+                    -sALLOW_MEMORY_GROWTH=0 -sTOTAL_STACK=1048576
+                    -sEXPORTED_FUNCTIONS=${MX_LIVE_FUNCTIONS})
+set_target_properties(mx_live PROPERTIES OUTPUT_NAME mx-live SUFFIX ".wasm"
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web)
