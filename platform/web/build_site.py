@@ -49,14 +49,17 @@ def page(title, body, scripts=(), body_attributes=""):
 for cls, target in objects:
     reference = markdown.markdown((root / "docs/reference" / f"{target}.md").read_text(),
                                   extensions=["tables", "fenced_code"])
-    demo = f"""<section class="demo"><h2>Live</h2>
+    # The title and the summary first, then the demo, then the reference.
+    split = reference.find("<h2")
+    intro, rest = (reference[:split], reference[split:]) if split >= 0 else (reference, "")
+    demo = f"""{intro}<section class="demo"><h2>Live</h2>
 <p><button id="start">start</button> <span id="status">stopped: press start to hear {html.escape(cls)}
 in an AudioWorklet</span></p>
 <div id="controls"></div>
 <canvas id="scope" width="600" height="160"></canvas>
 <canvas id="spectrum" width="600" height="{300 if target == 'moirels' else 160}"></canvas>
 <pre id="messages"></pre></section>
-<section class="reference">{reference}</section>"""
+<section class="reference">{rest}</section>"""
     (out / f"{target}.html").write_text(
         page(cls, demo, ["demos.js", "live.js"], f' data-object="{target}"'))
 

@@ -54,7 +54,8 @@ int mx_live_open(double sample_rate, int vector_size) {
     if (!builtins) {
         mxhost::builtins_setup();
         mx::console_set_sink([](const mx::ConsoleLine& line) {
-            live.messages += "console: " + std::string(line.error ? "error: " : "") + line.text + "\n";
+            live.messages +=
+                "console: " + std::string(line.error ? "error: " : "") + line.text + "\n";
         });
         builtins = true;
     }
@@ -156,7 +157,8 @@ int mx_live_start() {
 
 // One vector: the played outlets' sum in mx_live_output().
 void mx_live_run() {
-    for (float& s : live.output) s = 0.0f;
+    for (float& s : live.output)
+        s = 0.0f;
     live.patch->run(1);
 }
 

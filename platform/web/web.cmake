@@ -15,7 +15,7 @@
 set(CMAKE_POSITION_INDEPENDENT_CODE OFF)
 set(MX_WEB_NATIVE_BUILD "" CACHE PATH
     "The native build whose runner the web runner is compared with (its bin/mxhost)")
-add_compile_options(-fwasm-exceptions)
+add_compile_options(-fwasm-exceptions -msimd128)
 add_link_options(-fwasm-exceptions)
 
 include(cmake/mx.cmake)

@@ -127,7 +127,7 @@
     else {
       const freq = new Float32Array(analyser.frequencyBinCount);
       analyser.getFloatFrequencyData(freq);
-      plot(spectrum, freq, -140, 0, 'spectrum (dB, 0 to ' + context.sampleRate / 2 + ' Hz)');
+      spectrumPlot(spectrum, freq);
     }
     requestAnimationFrame(draw);
   }
@@ -145,6 +145,30 @@
     }
     g.stroke();
     g.fillStyle = '#555'; g.font = '12px sans-serif'; g.fillText(title, 6, 14);
+  }
+
+  // The spectrum on a logarithmic frequency axis, 20 Hz to half the sample
+  // rate, -140 to 0 dB, with a mark at each decade.
+  function spectrumPlot(canvas, db) {
+    const g = canvas.getContext('2d');
+    const w = canvas.width, h = canvas.height, nyquist = context.sampleRate / 2;
+    const x = (hz) => w * Math.log(hz / 20) / Math.log(nyquist / 20);
+    g.fillStyle = '#fcfcf8'; g.fillRect(0, 0, w, h);
+    g.strokeStyle = '#ddd'; g.fillStyle = '#777'; g.font = '11px sans-serif';
+    for (const hz of [100, 1000, 10000]) {
+      g.beginPath(); g.moveTo(x(hz), 0); g.lineTo(x(hz), h); g.stroke();
+      g.fillText(hz >= 1000 ? hz / 1000 + ' kHz' : hz + ' Hz', x(hz) + 3, h - 4);
+    }
+    g.strokeStyle = '#1d4f91'; g.beginPath();
+    for (let i = 1; i < db.length; i++) {
+      const hz = i * nyquist / db.length;
+      if (hz < 20) continue;
+      const y = h - (Math.max(-140, Math.min(0, db[i])) + 140) / 140 * h;
+      i === 1 ? g.moveTo(x(hz), y) : g.lineTo(x(hz), y);
+    }
+    g.stroke();
+    g.fillStyle = '#555'; g.font = '12px sans-serif';
+    g.fillText('spectrum (dB, 20 Hz to ' + nyquist / 1000 + ' kHz)', 6, 14);
   }
 
   function drawCells(canvas) {
