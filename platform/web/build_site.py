@@ -57,7 +57,7 @@ for cls, target in objects:
 in an AudioWorklet</span></p>
 <div id="controls"></div>
 <canvas id="scope" width="600" height="160"></canvas>
-<canvas id="spectrum" width="600" height="{300 if target == 'moirels' else 160}"></canvas>
+<canvas id="spectrum" width="{300 if target == 'moirels' else 600}" height="{300 if target == 'moirels' else 160}"></canvas>
 <pre id="messages"></pre></section>
 <section class="reference">{rest}</section>"""
     (out / f"{target}.html").write_text(

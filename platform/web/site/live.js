@@ -83,7 +83,7 @@
     for (const c of demo.controls) {
       const row = document.createElement('label');
       row.className = 'control';
-      row.append(c.label + ' ');
+      if (!c.button) row.append(c.label + ' '); // a button says it itself
       let input;
       if (c.button) {
         input = document.createElement('button');
@@ -176,11 +176,15 @@
     const w = canvas.width, h = canvas.height, size = Math.min(w, h) / 5;
     g.fillStyle = '#fcfcf8'; g.fillRect(0, 0, w, h);
     cells.forEach((c, k) => {
+      // Hue from the frequency (low blue, high red), lightness from the amplitude.
       const hue = 240 - Math.min(240, 240 * Math.log2(Math.max(c.frequency, 1) / 25) / 7);
-      g.fillStyle = 'hsl(' + hue + ',70%,' + (20 + 50 * Math.min(c.amplitude, 128) / 128) + '%)';
-      g.fillRect((k % 5) * size + 2, Math.floor(k / 5) * size + 2, size - 4, size - 4);
-      g.fillStyle = '#fff'; g.font = '12px sans-serif';
-      g.fillText(c.frequency + ' Hz', (k % 5) * size + 8, Math.floor(k / 5) * size + 20);
+      const light = 20 + 50 * Math.max(0, Math.min(c.amplitude, 128)) / 128;
+      const x = (k % 5) * size, y = Math.floor(k / 5) * size;
+      g.fillStyle = 'hsl(' + hue + ',70%,' + light + '%)';
+      g.fillRect(x + 2, y + 2, size - 4, size - 4);
+      g.fillStyle = light > 45 ? '#111' : '#fff'; g.font = '12px sans-serif';
+      g.fillText(c.frequency + ' Hz', x + 8, y + 20);
+      g.fillText('amp ' + c.amplitude, x + 8, y + 36);
     });
   }
 
