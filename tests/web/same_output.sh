@@ -14,6 +14,9 @@
 # usage: same_output.sh NATIVE_RUNNER WEB_RUNNER   (WEB_RUNNER: bin/mxhost-node)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+for runner in "$1" "$2"; do
+  [ -x "$runner" ] || { echo "FAIL no runner $runner (build it first: scripts/web.sh builds both)"; exit 1; }
+done
 native=$(realpath "$1") web=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
