@@ -53,6 +53,7 @@ const MX_DEMOS = {
       { id: 'bang', label: 'bang', button: 'bang', object: 1, inlet: 0 },
       { id: 'powerlock', label: 'powerlock', button: 'powerlock', object: 1, inlet: 0 },
       { id: 'stop', label: 'stop', button: 'stop', object: 1, inlet: 0 },
+      { id: 'float', label: '2.5 (a float: as int 2)', button: '2.5', object: 1, inlet: 0 },
     ],
   },
   moirels: {
@@ -73,6 +74,11 @@ const MX_DEMOS = {
       { id: 'damp', label: 'damp', min: 1, max: 8, step: 0.1, value: 2, object: 0, inlet: 0, text: (v) => 'damp ' + float(v) },
       { id: 'diffuse', label: 'diffuse', min: 1, max: 8, step: 0.1, value: 3, object: 0, inlet: 0, text: (v) => 'diffuse ' + float(v) },
       { id: 'limit', label: 'limit', min: 2, max: 16, step: 1, value: 7, object: 0, inlet: 0, text: (v) => 'limit ' + int(v) },
+      { id: 'freq', label: 'freq (Hz, the unit of random seeding)', min: 10, max: 200, step: 1, value: 50, object: 0, inlet: 0, text: (v) => 'freq ' + int(v) },
+      { id: 'frate', label: 'frate', min: 1, max: 16, step: 1, value: 1, object: 0, inlet: 0, text: (v) => 'frate ' + int(v) },
+      { id: 'nrand', label: 'nrand 5 20 100', button: 'nrand 5 20 100', object: 0, inlet: 0 },
+      { id: 'nnew', label: 'nnew 1 3 100', button: 'nnew 1 3 100', object: 0, inlet: 0 },
+      { id: 'set', label: 'set 12 440', button: 'set 12 440', object: 0, inlet: 0 },
     ],
   },
 };

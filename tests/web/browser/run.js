@@ -174,6 +174,19 @@ const liveChecks = {
       times.push(name + ': page loaded in ' + loadMs + ' ms, first sound ' + firstSound.toFixed(0) + ' ms after start');
       const [passed, text] = await liveChecks[name](page);
       (passed ? ok : fail)(name + ' live: ' + text);
+      // Every control, at its ends and back: the object takes each message
+      // (a refusal would be an error line among the printed messages).
+      const refused = await page.evaluate(async () => {
+        const demo = MX_DEMOS[document.body.dataset.object];
+        for (const c of demo.controls) {
+          const values = c.button ? [undefined] : c.choices ? c.choices.map((x) => x[0]).concat([c.value]) : [c.min, c.max, c.value];
+          for (const v of values) mxLive.set(c.id, v);
+        }
+        await new Promise((r) => setTimeout(r, 500));
+        return document.getElementById('messages').textContent.split('\n').filter((l) => /error/.test(l));
+      });
+      if (refused.length) fail(name + ' live: a control\'s message was refused: ' + refused.join(' | '));
+      else ok(name + ' live: every control\'s message taken');
       await page.screenshot({ path: path.join(shots, name + '.png'), fullPage: true });
       await page.close();
     }
