@@ -8,6 +8,8 @@
 //    Node instead, and the samples that differ from native are counted;
 //  - each object page starts its live demo, changes a control and measures
 //    that the sound changes as the reference says;
+//  - with the network gone after a first visit, a demo still plays and the
+//    playground still renders (the service worker kept every file);
 //  - any console error, uncaught exception or failed request fails;
 //  - a screenshot of every page goes to SHOTS.
 // usage: node run.js SITE NATIVE_RUNNER WEB_RUNNER SHOTS
@@ -190,6 +192,27 @@ const liveChecks = {
       await page.screenshot({ path: path.join(shots, name + '.png'), fullPage: true });
       await page.close();
     }
+
+    // Offline once loaded: the service worker has kept every file, so with
+    // the network gone a page still plays and the playground still renders.
+    page = await browser.newPage();
+    await watch(page, 'offline');
+    await page.goto(base + 'index.html', { waitUntil: 'load' });
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      while ((await (await caches.open((await caches.keys())[0])).keys()).length === 0) await new Promise((r) => setTimeout(r, 100));
+    });
+    await page.setOfflineMode(true);
+    await page.goto(base + 'tivok.html', { waitUntil: 'load' });
+    await page.click('#start');
+    await page.waitForFunction(() => mxLive.timing.firstSoundMs !== undefined, { timeout: 20000 });
+    await sleep(500);
+    const level = (await page.evaluate(() => mxLive.measure())).rms;
+    await page.goto(base + 'playground.html', { waitUntil: 'load' });
+    const rendered = await page.evaluate(() => mxPlayground.render(MX_EXAMPLES.selkin, []));
+    const offline = level > 0.01 && rendered.status === 0 && Object.keys(rendered.files).length === 3;
+    (offline ? ok : fail)('offline: tivok~ plays (level ' + level.toFixed(3) + ') and the playground renders selkin.mxs (status ' + rendered.status + ')');
+    await page.close();
   } catch (e) {
     fail('the run stopped: ' + (e.stack || e));
   } finally {
