@@ -15,7 +15,12 @@ const types = {
 function serve(folder, port) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    let name;
+    try {
+      name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    } catch (e) {
+      response.writeHead(400); response.end('bad path'); return;
+    }
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(root, path.normalize(name));
     if (!file.startsWith(root + path.sep)) { response.writeHead(403); response.end(); return; }
