@@ -53,14 +53,9 @@ struct ModuleKind {
     void (*close)(void* handle);
 };
 
-bool is_file(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec);
-}
-
 // In each folder the kinds are tried in this order.
 const ModuleKind module_kinds[] = {
-    {module_system::suffix, is_file, module_system::open, module_system::entry,
+    {module_system::suffix, module_system::present, module_system::open, module_system::entry,
      module_system::close},
 #if defined(MX_MACHO_LOADER)
     {".mxo",

@@ -9,6 +9,11 @@ namespace mx::rt::module_system {
 const char* const suffix = ".so";
 const char* const path_characters = "/";
 
+bool present(const std::filesystem::path& module) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(module, ec);
+}
+
 void* open(const std::filesystem::path& module, std::string& error) {
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

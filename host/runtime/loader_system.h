@@ -1,6 +1,7 @@
 // The part of module loading that differs per system: the module file's
-// suffix and the system's loader. loader_posix.cpp and loader_windows.cpp
-// implement it; everything else about loading is in loader.cpp.
+// suffix and the system's loader. loader_posix.cpp, loader_windows.cpp and
+// loader_web.cpp (the web build, whose objects are linked in) implement it;
+// everything else about loading is in loader.cpp.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +14,8 @@ extern const char* const suffix;
 // Characters that make a name a path on this system.
 extern const char* const path_characters;
 
+// Whether a module of this system is there to be opened.
+bool present(const std::filesystem::path& module);
 // Loads the module; on failure returns null and says why in `error`.
 void* open(const std::filesystem::path& module, std::string& error);
 // The address of an exported function, or null.

@@ -27,6 +27,11 @@ std::string system_message(DWORD code) {
 
 } // namespace
 
+bool present(const std::filesystem::path& module) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(module, ec);
+}
+
 void* open(const std::filesystem::path& module, std::string& error) {
     // No message box for a module that cannot load: the error is returned.
     const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

@@ -1,5 +1,6 @@
 // Message-box text: parsing typed text into messages and printing them back.
 #include "mx/host.h"
+#include "shortest_decimal.h"
 
 #include <cerrno>
 #include <charconv>
@@ -54,9 +55,7 @@ Atom atom_from_text(const std::string& t) {
 std::string Atom::text() const {
     if (type == Type::Long) return std::to_string(l);
     if (type == Type::Symbol) return s;
-    char buf[64];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, f);
-    std::string out(buf, ec == std::errc() ? ptr : buf);
+    std::string out = rt::shortest_decimal(f);
     // Keep a float recognisable as one: "2" would read back as an int.
     if (out.find_first_of(".en") == std::string::npos) out += ".";
     return out;

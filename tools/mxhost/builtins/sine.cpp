@@ -2,7 +2,10 @@
 // Amplitude 1 and offset 0 by default; with them a sine~ can sweep a cutoff
 // directly (sine~ 0.2 900 1000 moves between 100 and 1900). The phase runs in
 // double precision whatever the chain width. A number at the inlet sets HZ.
+// The sine is the runner's own (cycle_sine.h), so that every build of the
+// runner, the web's included, gives the same samples.
 #include "builtins.h"
+#include "cycle_sine.h"
 #include "source.h"
 
 #include <atomic>
@@ -30,12 +33,11 @@ void sine_set_rate(t_sine* x, double sr) {
 }
 
 template <class Sample> void sine_fill(t_sine* x, Sample* out, long n) {
-    constexpr double two_pi = 6.283185307179586;
     double step = x->hz.load(std::memory_order_relaxed) / x->sr;
     if (!std::isfinite(step)) step = 0.0;
     double phase = x->phase;
     for (long i = 0; i < n; ++i) {
-        out[i] = static_cast<Sample>(x->offset + x->amplitude * std::sin(two_pi * phase));
+        out[i] = static_cast<Sample>(x->offset + x->amplitude * mxhost::cycle_sine(phase));
         phase += step;
         phase -= std::floor(phase);
     }
