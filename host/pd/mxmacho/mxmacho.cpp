@@ -27,7 +27,7 @@ extern "C" { // s_stuff.h declares C functions without saying so to C++
 
 namespace {
 
-using namespace mx::rt::macho;
+using namespace mx::macho;
 
 #if defined(__x86_64__)
 constexpr const char* own_extension = ".d_amd64";

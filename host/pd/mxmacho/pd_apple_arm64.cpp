@@ -18,9 +18,9 @@
 namespace mx::pd_macho {
 namespace {
 
-using mx::rt::macho::address_of;
-using mx::rt::macho::CFunction;
-using mx::rt::macho::from_stack_only;
+using mx::macho::address_of;
+using mx::macho::CFunction;
+using mx::macho::from_stack_only;
 
 // The text of a started va_list of Apple's layout, as Pd formats its own.
 void format_apple(char (&text)[MAXPDSTRING], const char* format, va_list& args) {

@@ -2,8 +2,8 @@
 // how Apple's variadic arguments are read). The C library's are the loader's
 // own (apple_arm64_c_library.h), shared with the Pd loader.
 #include "apple_arm64_variadic.h"
-#include "apple_arm64_va.h"
-#include "c_library.h"
+#include "macho/apple_arm64_va.h"
+#include "macho/c_library.h"
 #include "object_model.h"
 #include "runtime.h"
 
@@ -12,6 +12,10 @@
 
 namespace mx::rt::macho {
 namespace {
+
+using mx::macho::address_of;
+using mx::macho::CFunction;
+using mx::macho::from_stack_only;
 
 t_class* class_new_apple(const char* name, method mnew, method mfree, long size, method, int type,
                          ...) {

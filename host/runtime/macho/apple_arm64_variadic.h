@@ -5,7 +5,7 @@
 // rest from the stack.
 #pragma once
 
-#include "c_library.h"
+#include "macho/c_library.h"
 
 #include <span>
 
@@ -13,6 +13,6 @@ namespace mx::rt::macho {
 
 // The entries by the name a bundle imports ("_snprintf"). Defined on Linux
 // arm64 only (apple_arm64_variadic.cpp).
-std::span<const CFunction> apple_arm64_variadic_entries();
+std::span<const mx::macho::CFunction> apple_arm64_variadic_entries();
 
 } // namespace mx::rt::macho

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 int snprintf_apple(char* out, std::size_t size, const char* format, ...) {
     va_list args;
@@ -39,4 +39,4 @@ std::span<const CFunction> apple_arm64_c_library_entries() {
     return entries;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

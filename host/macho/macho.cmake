@@ -1,7 +1,8 @@
 # mx_macho: the Mach-O loader's core (reading, planning, binding against the
-# tables its caller passes, mapping), with no host in it. The host library
-# links it, and so does the Pd library mxmacho (host/pd/mxmacho), also in a
-# build of the Pd objects alone for Linux arm64.
+# tables its caller passes, mapping), with no host in it. The Max host's
+# libmaxapi links it (its binding: host/runtime/macho), so does the Pd
+# library mxmacho (host/pd/mxmacho), also in a build of the Pd objects alone
+# for Linux arm64, and so does the fuzzer of the reader (fuzz/).
 if(NOT TARGET mx_macho)
   set(dir ${CMAKE_CURRENT_LIST_DIR})
   add_library(mx_macho STATIC ${dir}/c_library.cpp ${dir}/darwin_values.cpp ${dir}/files.cpp

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 struct CFunction {
     const char* name; // as the bundle names it: "_memcpy", "___bzero"
@@ -32,4 +32,4 @@ std::span<const std::string_view> c_library_differ_on_arm64();
 // bundle code runs, and only then changes it (the first time).
 void prepare_stack_guard();
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

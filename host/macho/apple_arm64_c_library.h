@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <span>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 int snprintf_apple(char* out, std::size_t size, const char* format, ...);
 int sprintf_apple(char* out, const char* format, ...);
@@ -19,4 +19,4 @@ int vsnprintf_apple(char* out, std::size_t size, const char* format, void* apple
 // hosts' loaders bind them from.
 std::span<const CFunction> apple_arm64_c_library_entries();
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

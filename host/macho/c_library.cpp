@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 // Read by bundles through their GOT, as Darwin's data symbol of that name.
@@ -142,4 +142,4 @@ void prepare_stack_guard() {
     (void)prepared;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

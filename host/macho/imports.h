@@ -1,32 +1,49 @@
-// Where a bundle's imports come from: the host's object operations, its
-// audio operations, the names a host adds (the Pd loader: Pd's own functions
-// and the C++ runtime), and the C library allow-list, each looked up only
-// among its own definitions. The host passes its tables; the loader binds.
+// Where a file's imports come from: the libraries its host offers (each a
+// table of functions by name, answering for the library names a file gives
+// it), the names a host adds (the Pd loader: Pd's own functions and the C++
+// runtime), and the Darwin C library allow-list, each looked up only among
+// its own definitions. The host passes its tables; the loader binds. The
+// loader knows no host: every name but the C library's comes from here.
 #pragma once
 
 #include "c_library.h"
 #include "fixups.h"
-#include "host_operations.h"
 
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace mx::rt::macho {
+namespace mx::macho {
+
+// A function a host offers, by its C name ("post"; a file imports it as
+// "_post").
+struct HostFunction {
+    const char* name;
+    void* address;
+};
+
+// One of the host's libraries: the short names a file's load commands give
+// it ("MaxAPI" for ".../MaxAPI.framework/MaxAPI") and its functions.
+struct HostLibrary {
+    std::span<const std::string_view> names;
+    std::span<const HostFunction> functions;
+    // Also answers the imports a file expects from the host program itself.
+    bool host_program = false;
+};
 
 struct ImportSources {
-    std::span<const HostOperation> object;
-    std::span<const HostOperation> audio;
+    // Searched in order for flat-namespace imports; by name for the others.
+    std::span<const HostLibrary> libraries;
     // More names of this host, by the symbol as the file names it ("_post"),
-    // searched for flat-namespace imports after the two tables; null when it
+    // searched for flat-namespace imports after the libraries; null when it
     // has none. Returns null for a name it does not provide.
     void* (*more)(std::string_view symbol) = nullptr;
     // The host's imports whose arguments Apple's arm64 convention lays out
     // unlike Linux's (variadic functions), and its entries that read Apple's
-    // layout for them (apple_arm64_variadic.h). The C library's such
-    // functions, and their entries, are the loader's own (c_library.h). An
-    // arm64 slice importing such a name without an entry is refused.
+    // layout for them. The C library's such functions, and their entries,
+    // are the loader's own (c_library.h). An arm64 slice importing such a
+    // name without an entry is refused.
     std::span<const std::string_view> differ_on_arm64;
     std::span<const CFunction> apple_arm64_entries;
 };
@@ -44,4 +61,4 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
                      const ImportSources& sources, std::vector<std::uintptr_t>& addresses,
                      std::string& why);
 
-} // namespace mx::rt::macho
+} // namespace mx::macho
