@@ -22,14 +22,12 @@ inline bool plan_fuzzed(macho::Bytes file, macho::Plan& plan, std::string& why) 
     static constexpr std::string_view audio_names[] = {"MaxAudioAPI"};
     static const macho::HostLibrary libraries[] = {{object_names, object, true},
                                                    {audio_names, audio, false}};
-    static constexpr std::string_view differ[] = {"_class_new", "_post"};
-    static const macho::CFunction entries[] = {{"_class_new", address}};
+    static const macho::CFunction apple_arm64[] = {{"_class_new", address}, {"_post", nullptr}};
     static constexpr std::string_view entry_points[] = {"ext_main", "main"};
     macho::ImportSources sources;
     sources.libraries = libraries;
     sources.more = [](std::string_view symbol) { return symbol == "_more" ? address : nullptr; };
-    sources.differ_on_arm64 = differ;
-    sources.apple_arm64_entries = entries;
+    sources.apple_arm64 = apple_arm64;
     return macho::plan_image(file, sources, entry_points, plan, why);
 }
 

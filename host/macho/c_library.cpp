@@ -125,11 +125,6 @@ std::span<const CFunction> c_library() {
     return functions;
 }
 
-std::span<const std::string_view> c_library_differ_on_arm64() {
-    static constexpr std::string_view names[] = {"_snprintf", "_sprintf", "_vsnprintf"};
-    return names;
-}
-
 void prepare_stack_guard() {
     static const bool prepared = [] {
         std::uintptr_t value = 0;

@@ -2,10 +2,8 @@
 // (one of the host's libraries, the system library, the host program) or
 // leaves it to a flat-namespace lookup among everything the host offers.
 #include "imports.h"
-#include "c_library.h"
-#if defined(__aarch64__)
 #include "apple_arm64_c_library.h"
-#endif
+#include "c_library.h"
 #include "format.h"
 #include "shown.h"
 
@@ -93,27 +91,18 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
 }
 
 // Bound directly, an import whose arguments Apple's arm64 convention lays
-// out unlike Linux's would read garbage: an arm64 slice gets the host's
-// entry that reads Apple's layout, and one importing such a name without an
-// entry is refused by name.
-bool differs_on_arm64(const ImportSources& sources, std::string_view symbol) {
-    for (std::span<const std::string_view> names :
-         {sources.differ_on_arm64, c_library_differ_on_arm64()})
-        for (std::string_view n : names)
-            if (symbol == n) return true;
+// out unlike Linux's would read garbage: an arm64 slice gets the entry that
+// reads Apple's layout (the host's, or the loader's own for the C library),
+// and one importing such a name without an entry is refused by name. True
+// when the import is such a one, with its entry (or null) in `entry`.
+bool differs_on_arm64(const ImportSources& sources, std::string_view symbol, void*& entry) {
+    for (std::span<const CFunction> table : {sources.apple_arm64, apple_arm64_c_library()})
+        for (const CFunction& f : table)
+            if (symbol == f.name) {
+                entry = f.address;
+                return true;
+            }
     return false;
-}
-
-// The entry for such an import (the host's, or the loader's own for the C
-// library), or null when there is none.
-void* apple_arm64_entry(const ImportSources& sources, std::string_view symbol) {
-    for (const CFunction& f : sources.apple_arm64_entries)
-        if (symbol == f.name) return f.address;
-#if defined(__aarch64__)
-    for (const CFunction& f : apple_arm64_c_library_entries())
-        if (symbol == f.name) return f.address;
-#endif
-    return nullptr;
 }
 
 constexpr std::size_t most_named = 8;
@@ -198,8 +187,10 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
         std::string library;
         const Source source = source_of(image, sources, bind.ordinal, library);
         void* address = lookup(source, sources, bind.symbol);
-        if (address && image.cputype == cpu_type_arm64 && differs_on_arm64(sources, bind.symbol)) {
-            address = apple_arm64_entry(sources, bind.symbol);
+        void* entry = nullptr;
+        if (address && image.cputype == cpu_type_arm64 &&
+            differs_on_arm64(sources, bind.symbol, entry)) {
+            address = entry;
             if (!address) {
                 unfaithful.insert(shown(bind.symbol));
                 continue;

@@ -40,12 +40,11 @@ struct ImportSources {
     // has none. Returns null for a name it does not provide.
     void* (*more)(std::string_view symbol) = nullptr;
     // The host's imports whose arguments Apple's arm64 convention lays out
-    // unlike Linux's (variadic functions), and its entries that read Apple's
-    // layout for them. The C library's such functions, and their entries,
-    // are the loader's own (c_library.h). An arm64 slice importing such a
-    // name without an entry is refused.
-    std::span<const std::string_view> differ_on_arm64;
-    std::span<const CFunction> apple_arm64_entries;
+    // unlike Linux's (variadic functions), by the name the file imports,
+    // each with the host's entry that reads Apple's layout (null where it
+    // has none: an arm64 slice importing it is refused by name). The C
+    // library's are the loader's own (apple_arm64_c_library.h).
+    std::span<const CFunction> apple_arm64;
 };
 
 // Every import the file declares (an undefined symbol in its symbol table, a

@@ -6,11 +6,8 @@
 if(NOT TARGET mx_macho)
   set(dir ${CMAKE_CURRENT_LIST_DIR})
   add_library(mx_macho STATIC ${dir}/c_library.cpp ${dir}/darwin_values.cpp ${dir}/files.cpp
-              ${dir}/fixups.cpp ${dir}/image.cpp ${dir}/imports.cpp ${dir}/mapping.cpp ${dir}/plan.cpp)
+              ${dir}/fixups.cpp ${dir}/image.cpp ${dir}/imports.cpp ${dir}/mapping.cpp ${dir}/plan.cpp
+              ${dir}/apple_arm64_c_library.cpp)
   target_include_directories(mx_macho PUBLIC ${dir}/.. ${dir})
   set_target_properties(mx_macho PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    # The C library's functions as Apple's arm64 callers call them.
-    target_sources(mx_macho PRIVATE ${dir}/apple_arm64_c_library.cpp)
-  endif()
 endif()

@@ -102,7 +102,8 @@ TEST(MachoImports, Arm64VariadicImportsGetEntriesThatReadAppleLayout) {
         EXPECT_NE(addresses[i], plain[i]) << binds[i].symbol;
     // A host operation that differs, with no entry of the host's for it.
     mx::macho::ImportSources without_host_entries = sources;
-    without_host_entries.apple_arm64_entries = {};
+    const mx::macho::CFunction no_entry[] = {{"_class_new", nullptr}};
+    without_host_entries.apple_arm64 = no_entry;
     EXPECT_FALSE(mx::macho::resolve_imports(image, binds, without_host_entries, addresses, why));
     EXPECT_EQ(why, refused + "_class_new");
 #else

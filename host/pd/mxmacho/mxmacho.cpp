@@ -5,10 +5,8 @@
 // Pd asks it, after its own, for each class it cannot find.
 #include "files.h"
 #include "mapping.h"
-#include "pd_imports.h"
-#if defined(__aarch64__)
 #include "pd_apple_arm64.h"
-#endif
+#include "pd_imports.h"
 #include "plan.h"
 
 #include <m_pd.h>
@@ -80,10 +78,7 @@ Setup load(const std::string& file, const std::string& setup, std::string& why) 
     Plan plan;
     ImportSources sources;
     sources.more = &mx::pd_macho::pd_import;
-    sources.differ_on_arm64 = mx::pd_macho::differ_on_arm64();
-#if defined(__aarch64__)
-    sources.apple_arm64_entries = mx::pd_macho::pd_apple_arm64_entries();
-#endif
+    sources.apple_arm64 = mx::pd_macho::pd_apple_arm64();
     const std::string_view entry[] = {setup};
     // Read through any symbolic link (a user's link to a module is fine).
     if (!read_file(ec ? file : key, largest_executable, bytes, why)) return nullptr;

@@ -192,7 +192,7 @@ const std::string& cxx_runtime_problem() {
     return problem;
 }
 
-std::span<const std::string_view> differ_on_arm64() {
+std::span<const std::string_view> variadic_functions() {
     return variadic;
 }
 

@@ -2,21 +2,14 @@
 // its object and audio operations, then the C library allow-list; on arm64
 // the entries that read Apple's layout of variadic arguments.
 #include "host_imports.h"
-#include "host_operations_registry.h"
-#if defined(__aarch64__)
 #include "apple_arm64_variadic.h"
-#endif
+#include "host_operations_registry.h"
 
 namespace mx::rt::macho {
 namespace {
 
 using mx::macho::HostFunction;
 
-// The host's variadic operations, whose arguments Apple's arm64 convention
-// lays out unlike Linux's (there every variadic argument goes on the stack,
-// in 8-byte slots). The C library's such functions the loader knows itself.
-constexpr std::string_view differ_on_arm64[] = {"_class_new", "_class_addmethod", "_object_post",
-                                                "_dsp_add"};
 constexpr std::string_view entry_points[] = {"ext_main", "main"};
 constexpr std::string_view object_library[] = {"MaxAPI"};
 constexpr std::string_view audio_library[] = {"MaxAudioAPI", "MaxAudio"};
@@ -36,10 +29,7 @@ BundleImports::BundleImports(std::string& audio_why)
       audio_(in_loader_terms(registered_audio_operations(audio_why))),
       libraries_{{object_library, object_, true}, {audio_library, audio_, false}} {
     sources_.libraries = libraries_;
-    sources_.differ_on_arm64 = differ_on_arm64;
-#if defined(__aarch64__)
-    sources_.apple_arm64_entries = apple_arm64_variadic_entries();
-#endif
+    sources_.apple_arm64 = apple_arm64_variadic_entries();
 }
 
 bool plan_load(mx::macho::Bytes file, mx::macho::Plan& plan, std::string& why) {
