@@ -3,6 +3,7 @@
 // the slice of this machine's processor, with the project's own Mach-O
 // loader. Started with "pd -lib mxmacho", it adds a loader to Pd's list:
 // Pd asks it, after its own, for each class it cannot find.
+#include "../pd_private.h"
 #include "files.h"
 #include "mapping.h"
 #include "pd_apple_arm64.h"
@@ -10,9 +11,6 @@
 #include "plan.h"
 
 #include <m_pd.h>
-extern "C" { // s_stuff.h declares C functions without saying so to C++
-#include <s_stuff.h>
-}
 
 #include <cerrno>
 #include <cstring>
@@ -155,7 +153,7 @@ int load_class(t_canvas*, const char* class_name, const char* folder) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void mxmacho_setup(void) {
-    sys_register_loader(&load_class);
+    mxpd::pd_private::add_loader(&load_class);
     post("mxmacho: Pd loads macOS modules (.d_fat, %s) here, their %s code, with the mx Mach-O "
          "loader",
          own_extension,
