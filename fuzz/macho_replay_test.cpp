@@ -1,7 +1,7 @@
 // Replays the kept inputs of the Mach-O reader's fuzzer (fuzz/macho-corpus)
 // as an ordinary test: the seeds built by macho_seeds (well-formed images)
 // are accepted, and no kept input breaks a bound.
-#include "macho/plan.h"
+#include "macho_fuzz_host.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ TEST(MachoFuzzReplay, KeptInputsKeepEveryBound) {
         const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                               std::istreambuf_iterator<char>());
         SCOPED_TRACE(entry.path().string());
-        mx::rt::macho::Plan plan;
+        mx::macho::Plan plan;
         std::string why;
-        const bool accepted = mx::rt::macho::plan_load(bytes, plan, why);
+        const bool accepted = mx::fuzz::plan_fuzzed(bytes, plan, why);
         if (entry.path().filename().string().starts_with("seed-")) {
             EXPECT_TRUE(accepted) << why;
         }

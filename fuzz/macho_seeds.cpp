@@ -2,7 +2,7 @@
 // the small well-formed bundle of the reader's tests, one with a __PAGEZERO
 // segment, and both wrapped as a universal file.
 // usage: macho_seeds OUTDIR
-#include "macho/mini_image.h"
+#include "mini_image.h"
 
 #include <fstream>
 #include <string>
@@ -17,7 +17,7 @@ void write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> universal(const std::vector<std::uint8_t>& slice) {
     std::vector<std::uint8_t> out;
-    for (std::uint32_t v : {0xcafebabeu, 1u, mx::rt::macho::cpu_type_x86_64, 3u, 0x1000u,
+    for (std::uint32_t v : {0xcafebabeu, 1u, mx::macho::cpu_type_x86_64, 3u, 0x1000u,
                             static_cast<std::uint32_t>(slice.size()), 12u})
         mx::test::put(out, __builtin_bswap32(v));
     out.resize(0x1000, 0);

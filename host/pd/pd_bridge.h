@@ -40,10 +40,6 @@
 #include "mx_pd_unnames.h"
 
 #include <m_pd.h>
-extern "C" {
-#include <m_imp.h>
-}
-#include <g_canvas.h>
 
 #include <cstdarg>
 #include <memory>

@@ -2,15 +2,12 @@
 // runs the external's "dsp" (32-bit, on Pd's vectors) or "dsp64" (64-bit,
 // on buffers of doubles converted at the edges of every block).
 #include "pd_bridge.h"
+#include "pd_private.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <unordered_set>
-
-// Pd's count of signal chain builds, one more for each (d_ugen.c; exported
-// by Pd, not declared in its headers).
-extern "C" int ugen_getsortno(void);
 
 namespace mxpd {
 namespace {
@@ -65,35 +62,22 @@ mx_host_object* host_of_box(t_object* ob) {
 }
 
 void count_cords(const t_glist* canvas, int build) {
-    for (t_gobj* g = canvas->gl_list; g; g = g->g_next) {
-        t_object* src = pd_checkobject(&g->g_pd);
-        if (!src) continue;
-        for (int out = 0, n_out = obj_noutlets(src); out < n_out; ++out) {
-            if (!obj_issignaloutlet(src, out)) continue;
-            t_outlet* outlet = nullptr;
-            t_outconnect* next = obj_starttraverseoutlet(src, &outlet, out);
-            while (next) {
-                t_object* dst = nullptr;
-                t_inlet* inlet = nullptr;
-                int which = 0;
-                next = obj_nexttraverseoutlet(next, &dst, &inlet, &which);
-                mx_host_object* h = which >= 0 ? host_of_box(dst) : nullptr;
-                if (!h) continue;
-                if (h->counted_build != build) {
-                    h->cords.assign(h->inlets.size(), 0);
-                    h->counted_build = build;
-                }
-                if (static_cast<std::size_t>(which) < h->cords.size())
-                    ++h->cords[static_cast<std::size_t>(which)];
-            }
+    pd_private::for_each_signal_cord(canvas, [build](t_object* dst, int which) {
+        mx_host_object* h = which >= 0 ? host_of_box(dst) : nullptr;
+        if (!h) return;
+        if (h->counted_build != build) {
+            h->cords.assign(h->inlets.size(), 0);
+            h->counted_build = build;
         }
-    }
+        if (static_cast<std::size_t>(which) < h->cords.size())
+            ++h->cords[static_cast<std::size_t>(which)];
+    });
 }
 
 // Counts the cords reaching the object in this build (into h->cords).
 void count_cords(mx_host_object* h) {
     CountedCanvases& c = counted();
-    const int build = ugen_getsortno();
+    const int build = pd_private::chain_build();
     if (!c.any || c.build != build) {
         c.canvases.clear(); // cords may have changed; canvases may be gone
         c.build = build;
@@ -176,8 +160,8 @@ Block& block_scratch() {
 // inlet takes no signals while the object's does.
 bool read_vectors(mx_host_object* h, t_signal** sp, Block& block) {
     Box* b = h->box;
-    const int pd_ins = obj_nsiginlets(&b->ob);
-    const int pd_outs = obj_nsigoutlets(&b->ob);
+    const int pd_ins = pd_private::signal_inlets(&b->ob);
+    const int pd_outs = pd_private::signal_outlets(&b->ob);
     block.n = pd_ins + pd_outs > 0 ? sp[0]->s_n : sys_getblksize();
     block.sr = pd_ins + pd_outs > 0 ? static_cast<double>(sp[0]->s_sr) : sys_getsr();
     const std::size_t n_in = static_cast<std::size_t>(h->signal_inlets);
@@ -208,7 +192,7 @@ void add_prologue(mx_host_object* h, const Block& block) {
         if (h->cords[i] == 0) h->silent.push_back(block.ins[i]);
     h->value_inlets.clear();
     for (std::size_t i = 1; i < block.ins.size(); ++i)
-        if (t_float* value = obj_findsignalscalar(&h->box->ob, static_cast<int>(i)))
+        if (t_float* value = pd_private::signal_inlet_value(&h->box->ob, static_cast<int>(i)))
             h->value_inlets.push_back({value, static_cast<long>(i)});
     h->value_method = h->cls->number_method(true);
     dsp_add(box_prologue, 1, h);

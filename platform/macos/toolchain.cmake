@@ -5,7 +5,7 @@
 # include/ (declarations only), the C++ headers libc++'s (header-only
 # parts), and the libraries the link sees are the text stubs in stubs/. On
 # Linux x86-64 the host loads the bundles with its own Mach-O loader
-# (host/runtime/macho).
+# (host/macho).
 set(MX_MACOS_ARCH x86_64 CACHE STRING "The bundles' architecture: x86_64 or arm64")
 set(CMAKE_SYSTEM_NAME Darwin)
 if(MX_MACOS_ARCH STREQUAL "arm64")

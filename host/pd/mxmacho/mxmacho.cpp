@@ -3,18 +3,14 @@
 // the slice of this machine's processor, with the project's own Mach-O
 // loader. Started with "pd -lib mxmacho", it adds a loader to Pd's list:
 // Pd asks it, after its own, for each class it cannot find.
+#include "../pd_private.h"
 #include "files.h"
 #include "mapping.h"
-#include "pd_imports.h"
-#if defined(__aarch64__)
 #include "pd_apple_arm64.h"
-#endif
+#include "pd_imports.h"
 #include "plan.h"
 
 #include <m_pd.h>
-extern "C" { // s_stuff.h declares C functions without saying so to C++
-#include <s_stuff.h>
-}
 
 #include <cerrno>
 #include <cstring>
@@ -27,7 +23,7 @@ extern "C" { // s_stuff.h declares C functions without saying so to C++
 
 namespace {
 
-using namespace mx::rt::macho;
+using namespace mx::macho;
 
 #if defined(__x86_64__)
 constexpr const char* own_extension = ".d_amd64";
@@ -80,10 +76,7 @@ Setup load(const std::string& file, const std::string& setup, std::string& why) 
     Plan plan;
     ImportSources sources;
     sources.more = &mx::pd_macho::pd_import;
-    sources.differ_on_arm64 = mx::pd_macho::differ_on_arm64();
-#if defined(__aarch64__)
-    sources.apple_arm64_entries = mx::pd_macho::pd_apple_arm64_entries();
-#endif
+    sources.apple_arm64 = mx::pd_macho::pd_apple_arm64();
     const std::string_view entry[] = {setup};
     // Read through any symbolic link (a user's link to a module is fine).
     if (!read_file(ec ? file : key, largest_executable, bytes, why)) return nullptr;
@@ -160,7 +153,7 @@ int load_class(t_canvas*, const char* class_name, const char* folder) {
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) void mxmacho_setup(void) {
-    sys_register_loader(&load_class);
+    mxpd::pd_private::add_loader(&load_class);
     post("mxmacho: Pd loads macOS modules (.d_fat, %s) here, their %s code, with the mx Mach-O "
          "loader",
          own_extension,

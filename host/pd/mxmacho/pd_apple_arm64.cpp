@@ -5,22 +5,31 @@
 // into MAXPDSTRING bytes); class_new and class_addmethod get the argument
 // types read up to A_NULL and passed on as explicit arguments; dsp_add's
 // arguments go to dsp_addv from a buffer on the stack (nothing here may throw
-// into the module's code). The C library's entries are the
+// into the module's code). The entries are built on Linux arm64; the table
+// of Pd's variadic functions on every host. The C library's entries are the
 // loader's own (apple_arm64_c_library.h), shared with the Max host.
 #include "pd_apple_arm64.h"
+#include "apple_arm64_c_library.h"
+#include "pd_imports.h"
+#if defined(__aarch64__)
 #include "apple_arm64_va.h"
 
 #include <m_pd.h>
 
 #include <array>
 #include <cstdio>
+#endif
+
+#include <string_view>
+#include <vector>
 
 namespace mx::pd_macho {
 namespace {
 
-using mx::rt::macho::address_of;
-using mx::rt::macho::CFunction;
-using mx::rt::macho::from_stack_only;
+using mx::macho::CFunction;
+
+#if defined(__aarch64__)
+using mx::macho::from_stack_only;
 
 // The text of a started va_list of Apple's layout, as Pd formats its own.
 void format_apple(char (&text)[MAXPDSTRING], const char* format, va_list& args) {
@@ -106,17 +115,34 @@ void dsp_add_apple(t_perfroutine routine, int n, ...) {
     dsp_addv(routine, n, arguments.data());
 }
 
+#endif
+
+// The functions with an entry here.
+const CFunction entries[] = {
+    {"_post", MX_APPLE_ARM64_ENTRY(post_apple)},
+    {"_pd_error", MX_APPLE_ARM64_ENTRY(pd_error_apple)},
+    {"_class_new", MX_APPLE_ARM64_ENTRY(class_new_apple)},
+    {"_class_addmethod", MX_APPLE_ARM64_ENTRY(class_addmethod_apple)},
+    {"_dsp_add", MX_APPLE_ARM64_ENTRY(dsp_add_apple)},
+};
+
+void* entry_of(std::string_view name) {
+    for (const CFunction& f : entries)
+        if (name == f.name) return f.address;
+    return nullptr;
+}
+
 } // namespace
 
-std::span<const CFunction> pd_apple_arm64_entries() {
-    static const CFunction entries[] = {
-        {"_post", address_of(&post_apple)},
-        {"_pd_error", address_of(&pd_error_apple)},
-        {"_class_new", address_of(&class_new_apple)},
-        {"_class_addmethod", address_of(&class_addmethod_apple)},
-        {"_dsp_add", address_of(&dsp_add_apple)},
-    };
-    return entries;
+std::span<const CFunction> pd_apple_arm64() {
+    // Names from the generated list: string literals, so zero-terminated.
+    static const std::vector<CFunction> table = [] {
+        std::vector<CFunction> t;
+        for (std::string_view name : variadic_functions())
+            t.push_back({name.data(), entry_of(name)});
+        return t;
+    }();
+    return table;
 }
 
 } // namespace mx::pd_macho

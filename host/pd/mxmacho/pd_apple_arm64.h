@@ -1,7 +1,6 @@
-// The entries an arm64 slice's calls of Pd's variadic functions and of the
-// C library's are bound to on Linux arm64: Apple's convention passes every
-// variadic argument on the stack, in 8-byte slots, and a va_list as a plain
-// pointer (host/runtime/macho/apple_arm64_va.h).
+// Pd's variadic functions as an arm64 slice's calls reach them on Linux
+// arm64: Apple's convention passes every variadic argument on the stack, in
+// 8-byte slots, and a va_list as a plain pointer (host/macho/apple_arm64_va.h).
 #pragma once
 
 #include "c_library.h"
@@ -10,7 +9,9 @@
 
 namespace mx::pd_macho {
 
-// By the name the file imports ("_class_new"). Linux arm64 only.
-std::span<const mx::rt::macho::CFunction> pd_apple_arm64_entries();
+// Every variadic function of Pd's API by the name the file imports
+// ("_class_new"), each with its entry (on Linux arm64; null for those
+// without one, and on other hosts). The C library's are the loader's own.
+std::span<const mx::macho::CFunction> pd_apple_arm64();
 
 } // namespace mx::pd_macho

@@ -81,8 +81,8 @@ void mutex_unlock(void* mutex) {
 
 void mutex_destroy(void*) {}
 
-using mx::rt::macho::address_of;
-using mx::rt::macho::CFunction;
+using mx::macho::address_of;
+using mx::macho::CFunction;
 
 const CFunction written_here[] = {
     {"__ZNSt3__15mutex4lockEv", address_of(&mutex_lock)},
@@ -137,7 +137,7 @@ void* cxx_runtime_import(std::string_view symbol) {
 // the call rather than open the file another way. errno reaches the module
 // in Darwin's numbers through its __error() (c_library.cpp).
 int sys_open_from_darwin(const char* path, int darwin_flags, ...) {
-    const std::optional<int> flags = mx::rt::macho::open_flags_from_darwin(darwin_flags);
+    const std::optional<int> flags = mx::macho::open_flags_from_darwin(darwin_flags);
     if (!flags) {
         pd_error(nullptr,
                  "mxmacho: a macOS module's sys_open(\"%s\", 0x%x) asks for open flags that "
@@ -192,7 +192,7 @@ const std::string& cxx_runtime_problem() {
     return problem;
 }
 
-std::span<const std::string_view> differ_on_arm64() {
+std::span<const std::string_view> variadic_functions() {
     return variadic;
 }
 

@@ -21,10 +21,8 @@ std::string platform_layout_problem(const std::string& why);
 // Why C++ runtime names cannot be provided, or "".
 const std::string& cxx_runtime_problem();
 
-// The imports whose arguments Apple's arm64 convention passes unlike
-// Linux's: Pd's variadic functions (the loader adds the C library's). An
-// arm64 slice gets an entry for each (pd_apple_arm64.h) or is refused by
-// name.
-std::span<const std::string_view> differ_on_arm64();
+// Pd's variadic functions, as the file names them ("_post"): Apple's arm64
+// convention passes their arguments unlike Linux's (pd_apple_arm64.h).
+std::span<const std::string_view> variadic_functions();
 
 } // namespace mx::pd_macho

@@ -1,17 +1,24 @@
-// Built on Linux arm64 only: the Max host's entries (apple_arm64_va.h says
-// how Apple's variadic arguments are read). The C library's are the loader's
-// own (apple_arm64_c_library.h), shared with the Pd loader.
+// The Max host's entries, built on Linux arm64 (apple_arm64_va.h says how
+// Apple's variadic arguments are read), and its table of the operations they
+// stand for, on every host. The C library's are the loader's own
+// (apple_arm64_c_library.h), shared with the Pd loader.
 #include "apple_arm64_variadic.h"
-#include "apple_arm64_va.h"
-#include "c_library.h"
+#include "macho/apple_arm64_c_library.h"
+#if defined(__aarch64__)
+#include "macho/apple_arm64_va.h"
 #include "object_model.h"
 #include "runtime.h"
 
 #include <cstdarg>
-#include <cstdint>
+#endif
 
 namespace mx::rt::macho {
 namespace {
+
+using mx::macho::CFunction;
+
+#if defined(__aarch64__)
+using mx::macho::from_stack_only;
 
 t_class* class_new_apple(const char* name, method mnew, method mfree, long size, method, int type,
                          ...) {
@@ -48,14 +55,16 @@ void dsp_add_apple(t_perfroutine f, int n, ...) {
     va_end(words);
 }
 
+#endif
+
 } // namespace
 
 std::span<const CFunction> apple_arm64_variadic_entries() {
     static const CFunction entries[] = {
-        {"_class_new", address_of(&class_new_apple)},
-        {"_class_addmethod", address_of(&class_addmethod_apple)},
-        {"_object_post", address_of(&object_post_apple)},
-        {"_dsp_add", address_of(&dsp_add_apple)},
+        {"_class_new", MX_APPLE_ARM64_ENTRY(class_new_apple)},
+        {"_class_addmethod", MX_APPLE_ARM64_ENTRY(class_addmethod_apple)},
+        {"_object_post", MX_APPLE_ARM64_ENTRY(object_post_apple)},
+        {"_dsp_add", MX_APPLE_ARM64_ENTRY(dsp_add_apple)},
     };
     return entries;
 }

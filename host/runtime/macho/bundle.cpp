@@ -3,11 +3,12 @@
 // the Max host's tables before mapping anything (plan.h, host_imports.cpp),
 // then maps it and runs its initialisers (mapping.h).
 #include "bundle.h"
-#include "files.h"
+#include "host_imports.h"
 #include "info_plist.h"
-#include "mapping.h"
-#include "plan.h"
-#include "shown.h"
+#include "macho/files.h"
+#include "macho/mapping.h"
+#include "macho/plan.h"
+#include "macho/shown.h"
 
 #include <cstring>
 #include <deque>
@@ -15,6 +16,8 @@
 #include <new>
 
 namespace mx::rt::macho {
+
+using namespace mx::macho;
 
 struct LoadedBundle {
     std::uintptr_t ext_main = 0;

@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 int protection_of(std::uint32_t vm) {
@@ -107,4 +107,4 @@ bool map_plan(const Plan& plan, std::uintptr_t& slide, std::string& why) {
     return true;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

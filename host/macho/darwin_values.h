@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 // open()'s flags as Darwin defines them, each with its meaning here. A flag
 // with no equivalent here (O_SHLOCK, O_EXLOCK, O_EVTONLY, O_SYMLINK, ...)
@@ -31,4 +31,4 @@ constexpr int o_rdonly = 0x0000, o_wronly = 0x0001, o_rdwr = 0x0002, o_nonblock 
               o_nofollow_any = 0x20000000, o_exec = 0x40000000;
 } // namespace darwin
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

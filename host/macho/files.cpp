@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 // What a file that is not a regular one is, in a user's words.
@@ -74,4 +74,4 @@ bool read_file(const std::filesystem::path& path, std::uint64_t largest,
     return fine;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

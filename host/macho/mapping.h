@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 // False with the reason when it cannot be mapped; nothing of its code has
 // run then. On success `slide` is what to add to an address of the file
 // (an entry point of the plan) to reach it in memory.
 bool map_plan(const Plan& plan, std::uintptr_t& slide, std::string& why);
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

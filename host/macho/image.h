@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 // The architecture whose slice this process can run.
 #if defined(__aarch64__)
@@ -87,4 +87,4 @@ std::string library_short_name(std::string_view install_name);
 
 const char* architecture_name(std::uint32_t cputype);
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

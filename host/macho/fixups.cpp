@@ -6,7 +6,7 @@
 #include "format.h"
 #include "shown.h"
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 constexpr std::uint64_t pointer_size = 8;
@@ -234,4 +234,4 @@ bool read_binds(const Image& image, Bytes stream, const char* name, std::vector<
     return decoded(fine, s, name, why);
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

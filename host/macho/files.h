@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 // The largest executable the loader reads.
 constexpr std::uint64_t largest_executable = std::uint64_t{256} << 20;
@@ -18,4 +18,4 @@ constexpr std::uint64_t largest_executable = std::uint64_t{256} << 20;
 bool read_file(const std::filesystem::path& path, std::uint64_t largest,
                std::vector<std::uint8_t>& bytes, std::string& why);
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

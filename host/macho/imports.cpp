@@ -1,11 +1,9 @@
-// Binding a bundle's imports. A bundle names each import's library by
-// ordinal (its MaxAudioAPI framework, the system library) or leaves it to a
-// flat-namespace lookup (the host's object operations).
+// Binding a file's imports. A file names each import's library by ordinal
+// (one of the host's libraries, the system library, the host program) or
+// leaves it to a flat-namespace lookup among everything the host offers.
 #include "imports.h"
-#include "c_library.h"
-#if defined(__aarch64__)
 #include "apple_arm64_c_library.h"
-#endif
+#include "c_library.h"
 #include "format.h"
 #include "shown.h"
 
@@ -14,14 +12,14 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
-void* find(std::span<const HostOperation> table, std::string_view symbol) {
+void* find(std::span<const HostFunction> table, std::string_view symbol) {
     if (!symbol.starts_with('_')) return nullptr; // C names carry one underscore
     symbol.remove_prefix(1);
-    for (const HostOperation& op : table)
-        if (symbol == op.name) return op.address;
+    for (const HostFunction& f : table)
+        if (symbol == f.name) return f.address;
     return nullptr;
 }
 
@@ -31,41 +29,58 @@ void* find_c(std::string_view symbol) {
     return nullptr;
 }
 
-// What a library ordinal stands for, for lookups and messages.
-enum class Source { Object, Audio, CLibrary, AnyHost, None };
+// What a library ordinal stands for, for lookups and messages: one of the
+// host's libraries, the C library, any of the host's names (flat namespace)
+// or nothing this host offers.
+struct Source {
+    enum Kind { Library, CLibrary, AnyHost, None } kind = None;
+    const HostLibrary* library = nullptr;
+};
 
-Source source_of(const Image& image, int ordinal, std::string& library) {
+const HostLibrary* library_named(const ImportSources& sources, std::string_view name) {
+    for (const HostLibrary& library : sources.libraries)
+        for (std::string_view n : library.names)
+            if (n == name) return &library;
+    return nullptr;
+}
+
+const HostLibrary* host_program(const ImportSources& sources) {
+    for (const HostLibrary& library : sources.libraries)
+        if (library.host_program) return &library;
+    return nullptr;
+}
+
+Source source_of(const Image& image, const ImportSources& sources, int ordinal,
+                 std::string& library) {
     if (ordinal == ordinal_flat_lookup || ordinal == ordinal_weak_lookup) {
         library = "flat namespace";
-        return Source::AnyHost;
+        return {Source::AnyHost};
     }
     if (ordinal == ordinal_main_executable) {
         library = "the host program";
-        return Source::Object;
+        const HostLibrary* found = host_program(sources);
+        return {found ? Source::Library : Source::None, found};
     }
     if (ordinal <= 0 || static_cast<std::size_t>(ordinal) > image.libraries.size()) {
         library = ordinal == ordinal_self ? "the bundle itself"
                                           : "library number " + std::to_string(ordinal);
-        return Source::None;
+        return {Source::None};
     }
     library = library_short_name(image.libraries[static_cast<std::size_t>(ordinal) - 1]);
-    if (library == "MaxAudioAPI" || library == "MaxAudio") return Source::Audio;
-    if (library == "MaxAPI") return Source::Object;
-    if (library == "libSystem") return Source::CLibrary;
-    return Source::None;
+    if (library == "libSystem") return {Source::CLibrary};
+    const HostLibrary* found = library_named(sources, library);
+    return {found ? Source::Library : Source::None, found};
 }
 
 void* lookup(Source source, const ImportSources& sources, std::string_view symbol) {
-    switch (source) {
-    case Source::Object:
-        return find(sources.object, symbol);
-    case Source::Audio:
-        return find(sources.audio, symbol);
+    switch (source.kind) {
+    case Source::Library:
+        return find(source.library->functions, symbol);
     case Source::CLibrary:
         return find_c(symbol);
     case Source::AnyHost:
-        if (void* p = find(sources.object, symbol)) return p;
-        if (void* p = find(sources.audio, symbol)) return p;
+        for (const HostLibrary& library : sources.libraries)
+            if (void* p = find(library.functions, symbol)) return p;
         if (sources.more)
             if (void* p = sources.more(symbol)) return p;
         return find_c(symbol);
@@ -76,27 +91,18 @@ void* lookup(Source source, const ImportSources& sources, std::string_view symbo
 }
 
 // Bound directly, an import whose arguments Apple's arm64 convention lays
-// out unlike Linux's would read garbage: an arm64 slice gets the host's
-// entry that reads Apple's layout, and one importing such a name without an
-// entry is refused by name.
-bool differs_on_arm64(const ImportSources& sources, std::string_view symbol) {
-    for (std::span<const std::string_view> names :
-         {sources.differ_on_arm64, c_library_differ_on_arm64()})
-        for (std::string_view n : names)
-            if (symbol == n) return true;
+// out unlike Linux's would read garbage: an arm64 slice gets the entry that
+// reads Apple's layout (the host's, or the loader's own for the C library),
+// and one importing such a name without an entry is refused by name. True
+// when the import is such a one, with its entry (or null) in `entry`.
+bool differs_on_arm64(const ImportSources& sources, std::string_view symbol, void*& entry) {
+    for (std::span<const CFunction> table : {sources.apple_arm64, apple_arm64_c_library()})
+        for (const CFunction& f : table)
+            if (symbol == f.name) {
+                entry = f.address;
+                return true;
+            }
     return false;
-}
-
-// The entry for such an import (the host's, or the loader's own for the C
-// library), or null when there is none.
-void* apple_arm64_entry(const ImportSources& sources, std::string_view symbol) {
-    for (const CFunction& f : sources.apple_arm64_entries)
-        if (symbol == f.name) return f.address;
-#if defined(__aarch64__)
-    for (const CFunction& f : apple_arm64_c_library_entries())
-        if (symbol == f.name) return f.address;
-#endif
-    return nullptr;
 }
 
 constexpr std::size_t most_named = 8;
@@ -179,10 +185,12 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
     std::set<std::string> missing, unfaithful; // sorted, each once
     for (const Bind& bind : binds) {
         std::string library;
-        const Source source = source_of(image, bind.ordinal, library);
+        const Source source = source_of(image, sources, bind.ordinal, library);
         void* address = lookup(source, sources, bind.symbol);
-        if (address && image.cputype == cpu_type_arm64 && differs_on_arm64(sources, bind.symbol)) {
-            address = apple_arm64_entry(sources, bind.symbol);
+        void* entry = nullptr;
+        if (address && image.cputype == cpu_type_arm64 &&
+            differs_on_arm64(sources, bind.symbol, entry)) {
+            address = entry;
             if (!address) {
                 unfaithful.insert(shown(bind.symbol));
                 continue;
@@ -205,4 +213,4 @@ bool resolve_imports(const Image& image, const std::vector<Bind>& binds,
     return false;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

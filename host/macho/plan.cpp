@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 // No segment both writable and executable; each starts on a page of this
@@ -83,4 +83,4 @@ bool plan_image(Bytes file, const ImportSources& sources,
     return resolve_imports(image, plan.binds, sources, plan.bound, why);
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

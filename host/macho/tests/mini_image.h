@@ -15,7 +15,7 @@
 
 namespace mx::test {
 
-namespace mo = mx::rt::macho;
+namespace mo = mx::macho;
 
 struct SectionSpec {
     std::string name;
@@ -101,7 +101,8 @@ inline std::vector<std::uint8_t> build(ImageSpec shape, Layout* layout = nullptr
             linkedit.push_back(0);
         return std::pair<std::size_t, std::size_t>{at, part.size()};
     };
-    const auto rebase = place(shape.rebase), bind = place(shape.bind), lazy = place(shape.lazy_bind);
+    const auto rebase = place(shape.rebase), bind = place(shape.bind),
+               lazy = place(shape.lazy_bind);
     std::vector<std::uint8_t> strings = {0};
     std::vector<std::uint8_t> symbols;
     for (const SymbolSpec& s : shape.symbols) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -143,4 +143,4 @@ inline const char* fault_text(Fault f) {
     return "is malformed";
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

@@ -13,7 +13,7 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 // A va_list as the arm64 procedure call standard lays it out (the compiler
 // does not name its members).
@@ -43,4 +43,4 @@ inline void from_apple_va_list(va_list& args, void* apple) {
     std::memcpy(&args, &layout, sizeof layout);
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 // A word at `offset` bytes into segment `segment` (the file's numbering).
 struct Rebase {
@@ -38,4 +38,4 @@ bool read_rebases(const Image& image, std::vector<Rebase>& out, std::string& why
 bool read_binds(const Image& image, Bytes stream, const char* name, std::vector<Bind>& out,
                 std::string& why);
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace mo = mx::rt::macho;
+namespace mo = mx::macho;
 namespace darwin = mo::darwin;
 
 // Every open flag Darwin defines: its meaning here, or none.

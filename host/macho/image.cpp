@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 std::uint32_t from_big_endian(std::uint32_t v) {
@@ -522,4 +522,4 @@ std::string library_short_name(std::string_view install_name) {
     return std::string(leaf.substr(0, leaf.find('.')));
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

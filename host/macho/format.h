@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 // Universal file: a big-endian header, then one record per architecture.
 constexpr std::uint32_t fat_magic = 0xcafebabe;
@@ -156,4 +156,4 @@ constexpr int ordinal_main_executable = -1;
 constexpr int ordinal_flat_lookup = -2;
 constexpr int ordinal_weak_lookup = -3;
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

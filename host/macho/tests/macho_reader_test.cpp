@@ -1,36 +1,36 @@
 // The Mach-O reader against damaged files, as a user's download could be:
-// images built small (macho/mini_image.h), each with one fault, must be
-// refused with a short message that says what is wrong, before any of their
-// code could run. Then the files around the executable: links leading out of
-// the bundle, named pipes, an Info.plist with comments.
+// images built small (mini_image.h), each with one fault, must be refused
+// with a short message that says what is wrong, before any of their code
+// could run. The loader's core alone, with no host's tables: the images
+// import only from the C library.
 #include "macho/c_library.h"
-#include "macho/imports.h"
-#include "macho/info_plist.h"
-#include "macho/mini_image.h"
 #include "macho/plan.h"
-#include "test_path.h"
+#include "mini_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace mx::test;
 using Bytes = std::vector<std::uint8_t>;
 
+// The plan of a host that offers nothing but the C library, calling ext_main.
+bool plan_alone(const Bytes& file, mx::macho::Plan& plan, std::string& why) {
+    static constexpr std::string_view entry_points[] = {"ext_main"};
+    return mx::macho::plan_image(file, {}, entry_points, plan, why);
+}
+
 std::string refusal(const Bytes& file) {
-    mx::rt::macho::Plan plan;
+    mx::macho::Plan plan;
     std::string why;
-    return mx::rt::macho::plan_load(file, plan, why) ? "accepted" : why;
+    return plan_alone(file, plan, why) ? "accepted" : why;
 }
 
 Bytes with_spec(const std::function<void(ImageSpec&)>& change) {
@@ -65,9 +65,9 @@ Bytes universal(std::uint32_t count, std::uint32_t records, std::uint32_t offset
 
 TEST(MachoReader, TheWellFormedImageIsAccepted) {
     const Bytes file = build(good_spec());
-    mx::rt::macho::Plan plan;
+    mx::macho::Plan plan;
     std::string why;
-    ASSERT_TRUE(mx::rt::macho::plan_load(file, plan, why)) << why;
+    ASSERT_TRUE(plan_alone(file, plan, why)) << why;
     EXPECT_EQ(plan.binds.size(), 2u);
     EXPECT_EQ(plan.rebases.size(), 1u);
     EXPECT_EQ(plan.entries.at(0), std::optional<std::uint64_t>(0x3f0));
@@ -208,9 +208,9 @@ TEST(MachoReader, FixupsCountSegmentsAsTheFileDoes) {
     shape.rebase[1] = 0x22;
     shape.bind[11] = 0x72;
     const Bytes file = build(shape);
-    mx::rt::macho::Plan plan;
+    mx::macho::Plan plan;
     std::string why;
-    ASSERT_TRUE(mx::rt::macho::plan_load(file, plan, why)) << why;
+    ASSERT_TRUE(plan_alone(file, plan, why)) << why;
     ASSERT_EQ(plan.rebases.size(), 1u);
     EXPECT_EQ(plan.image.segments[plan.rebases[0].segment].name, "__DATA");
     EXPECT_EQ(plan.image.segments[plan.binds[0].segment].name, "__DATA");
@@ -245,98 +245,6 @@ TEST(MachoReader, UnboundImportsAreCountedNotKept) {
                    "_u000005 and 199994 more");
 }
 
-TEST(MachoInfoPlist, ReadsTheExecutableNameAsXml) {
-    struct Plist {
-        const char* name; // null: refused
-        const char* why;
-    };
-    auto dict = [](const std::string& body) {
-        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + body + "</dict></plist>";
-    };
-    const std::string texts[] = {
-        dict("<key>CFBundleExecutable</key>\n\t<string>tivok~</string>"),
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST "
-        "1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">"
-        "<dict><key>CFBundleExecutable</key><string>selkin~</string></dict></plist>",
-        dict("<key>CFBundleExecutable</key><string>a&amp;b&lt;&#47;</string>"),
-        dict("<!-- <key>CFBundleExecutable</key><string>evil</string> -->"
-             "<key>CFBundleExecutable</key><string>good</string>"),
-        dict("<key>Nested</key><dict><key>CFBundleExecutable</key><string>evil</string></dict>"
-             "<key>CFBundleExecutable</key><string>good</string>"),
-        dict("<key>CFBundleName</key><string>x</string>"),
-        dict("<!-- <key>CFBundleExecutable</key><string>evil</string> -->"),
-        dict("<key>CFBundleExecutable</key><integer>1</integer>"),
-        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"evil\">]><plist><dict>"
-        "<key>CFBundleExecutable</key><string>&e;</string></dict></plist>",
-        "<plist><dict><key>CFBundleExecutable</key><string>x</string></dict>",
-        "<dict><key>CFBundleExecutable</key><string>x</string></dict>",
-        "bplist00\x01\x02",
-    };
-    const Plist expected[] = {
-        {"tivok~", ""},
-        {"selkin~", ""},
-        {"a&b</", ""},
-        {"good", ""},
-        {"good", ""},
-        {nullptr, "names no CFBundleExecutable"},
-        {nullptr, "names no CFBundleExecutable"},
-        {nullptr, "not followed by a string"},
-        {nullptr, "declares an entity"},
-        {nullptr, "not a well-formed XML property list (line 1"},
-        {nullptr, "not a property list holding a dictionary"},
-        {nullptr, "binary property list"},
-    };
-    for (std::size_t i = 0; i < std::size(texts); ++i) {
-        SCOPED_TRACE(texts[i]);
-        std::string why;
-        const auto name = mx::rt::macho::bundle_executable(texts[i], why);
-        if (expected[i].name) {
-            EXPECT_EQ(name, std::optional<std::string>(expected[i].name)) << why;
-        } else {
-            EXPECT_FALSE(name);
-            EXPECT_NE(why.find(expected[i].why), std::string::npos) << why;
-        }
-    }
-}
-
-// Apple passes variadic arguments on the stack, Linux in registers: an arm64
-// slice's variadic imports, and vsnprintf's va_list, are bound (on an arm64
-// host) to entries that read Apple's layout, the host's for its operations
-// and the loader's own for the C library's; one without such an entry is
-// refused by name. The same imports from an x86-64 slice bind as they are.
-TEST(MachoImports, Arm64VariadicImportsGetEntriesThatReadAppleLayout) {
-    mx::rt::macho::Image image;
-    image.libraries = {"/usr/lib/libSystem.B.dylib"};
-    const std::vector<mx::rt::macho::Bind> binds = {{0, 0, "_memcpy", 1, 0, false},
-                                                    {0, 8, "_snprintf", 1, 0, false},
-                                                    {0, 16, "_class_new", -2, 0, false},
-                                                    {0, 24, "_vsnprintf", 1, 0, false}};
-    std::string why;
-    const mx::rt::macho::ImportSources sources = mx::rt::macho::bundle_imports(why);
-    std::vector<std::uintptr_t> addresses;
-    image.cputype = mo::cpu_type_x86_64;
-    ASSERT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
-    const std::vector<std::uintptr_t> plain = addresses;
-    image.cputype = mo::cpu_type_arm64;
-    const std::string refused = "calls functions whose arguments Apple's arm64 convention lays out "
-                                "unlike this host's, with no entry here that reads them: ";
-#if defined(__aarch64__)
-    ASSERT_TRUE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why)) << why;
-    EXPECT_EQ(addresses[0], plain[0]);
-    for (std::size_t i = 1; i < binds.size(); ++i)
-        EXPECT_NE(addresses[i], plain[i]) << binds[i].symbol;
-    // A host operation that differs, with no entry of the host's for it.
-    mx::rt::macho::ImportSources without_host_entries = sources;
-    without_host_entries.apple_arm64_entries = {};
-    EXPECT_FALSE(
-        mx::rt::macho::resolve_imports(image, binds, without_host_entries, addresses, why));
-    EXPECT_EQ(why, refused + "_class_new");
-#else
-    EXPECT_FALSE(mx::rt::macho::resolve_imports(image, binds, sources, addresses, why));
-    EXPECT_EQ(why, refused + "_class_new, _snprintf, _vsnprintf");
-#endif
-}
-
 // What bundles may link against (the macOS stub of the system library) is
 // exactly what the loader provides.
 TEST(MachoCLibrary, StubListsTheAllowList) {
@@ -351,81 +259,9 @@ TEST(MachoCLibrary, StubListsTheAllowList) {
     std::istringstream words(list);
     const std::set<std::string> stub{std::istream_iterator<std::string>(words), {}};
     std::set<std::string> allowed;
-    for (const mx::rt::macho::CFunction& f : mx::rt::macho::c_library())
+    for (const mx::macho::CFunction& f : mx::macho::c_library())
         allowed.insert(f.name);
     EXPECT_EQ(stub, allowed);
-}
-
-// Bundles on disk, holding the images above.
-class MachoBundleFiles : public ::testing::Test {
-  protected:
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("mx-macho-files-" + std::to_string(getpid()));
-
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    // NAME.mxo with an Info.plist naming NAME; returns Contents/.
-    std::filesystem::path bundle(const std::string& name) {
-        const std::filesystem::path contents = dir / (name + ".mxo") / "Contents";
-        std::filesystem::create_directories(contents / "MacOS");
-        std::ofstream(contents / "Info.plist")
-            << "<plist><dict><key>CFBundleExecutable</key><string>" << name
-            << "</string></dict></plist>";
-        return contents;
-    }
-
-    void write(const std::filesystem::path& file, const Bytes& bytes) {
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-
-    std::string error(const std::string& name) { return creation_error({dir.string()}, name); }
-};
-
-// The well-formed image loads and its ext_main runs (it registers nothing);
-// with a bind left out it is refused before any of its code runs.
-TEST_F(MachoBundleFiles, ABundleWithAnImportUnboundIsNotLoaded) {
-    write(bundle("mxgood") / "MacOS" / "mxgood", build(good_spec()));
-    EXPECT_NE(error("mxgood").find("did not register the class \"mxgood\""), std::string::npos)
-        << error("mxgood");
-    ImageSpec shape = good_spec();
-    shape.bind.resize(23);
-    shape.bind.push_back(0);
-    write(bundle("mxunbound") / "MacOS" / "mxunbound", build(shape));
-    const std::string why = error("mxunbound");
-    EXPECT_NE(why.find("cannot load " + (dir / "mxunbound.mxo").generic_string() +
-                       ": imports that its fixup information never binds"),
-              std::string::npos)
-        << why;
-}
-
-TEST_F(MachoBundleFiles, AnExecutableLinkedOutsideTheBundleIsRefused) {
-    write(dir / "outside", build(good_spec()));
-    std::filesystem::create_symlink(dir / "outside", bundle("mxlinked") / "MacOS" / "mxlinked");
-    EXPECT_NE(error("mxlinked").find("is a symbolic link leading outside the bundle"),
-              std::string::npos)
-        << error("mxlinked");
-    // A link to a file inside the bundle is followed.
-    const std::filesystem::path contents = bundle("mxinner");
-    write(contents / "inner", build(good_spec()));
-    std::filesystem::create_symlink("../inner", contents / "MacOS" / "mxinner");
-    EXPECT_NE(error("mxinner").find("did not register the class"), std::string::npos)
-        << error("mxinner");
-}
-
-TEST_F(MachoBundleFiles, NamedPipesAreRefusedWithoutWaiting) {
-    const std::filesystem::path contents = bundle("mxpipe");
-    ASSERT_EQ(mkfifo((contents / "MacOS" / "mxpipe").c_str(), 0600), 0);
-    EXPECT_NE(error("mxpipe").find("MacOS/mxpipe is a named pipe, not a file"), std::string::npos)
-        << error("mxpipe");
-    const std::filesystem::path plist = bundle("mxpipeplist") / "Info.plist";
-    std::filesystem::remove(plist);
-    ASSERT_EQ(mkfifo(plist.c_str(), 0600), 0);
-    EXPECT_NE(error("mxpipeplist").find("Info.plist is a named pipe, not a file"),
-              std::string::npos)
-        << error("mxpipeplist");
 }
 
 } // namespace

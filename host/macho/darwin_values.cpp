@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <iterator>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 struct Pair {
@@ -161,4 +161,4 @@ int errno_to_darwin(int value) {
     return darwin_eio;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 struct CFunction {
     const char* name; // as the bundle names it: "_memcpy", "___bzero"
@@ -22,14 +22,11 @@ template <class F> void* address_of(F* f) {
 std::span<const CFunction> c_library();
 
 // The allow-list's functions whose arguments Apple's arm64 convention lays
-// out unlike Linux's: snprintf and sprintf (variadic: every variadic
-// argument on the stack) and vsnprintf (a Mac's va_list is a plain pointer).
-// An arm64 slice gets the loader's entries for them
-// (apple_arm64_c_library.h), whichever host loads it.
-std::span<const std::string_view> c_library_differ_on_arm64();
+// out unlike Linux's (snprintf, sprintf, vsnprintf) and the loader's entries
+// for them, whichever host loads the file: apple_arm64_c_library.h.
 
 // Sets the stack-protector guard bundles check against; called before any
 // bundle code runs, and only then changes it (the first time).
 void prepare_stack_guard();
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

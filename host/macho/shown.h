@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 inline std::string shown(std::string_view name) {
     constexpr std::size_t longest = 64;
@@ -29,4 +29,4 @@ inline std::string shown(std::string_view name) {
     return out;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

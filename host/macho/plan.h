@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 
 struct Plan {
     Image image; // points into the file's bytes, which must outlive it
@@ -33,15 +33,7 @@ struct Plan {
 bool plan_image(Bytes file, const ImportSources& sources,
                 std::span<const std::string_view> entry_points, Plan& plan, std::string& why);
 
-// The Max host's imports (host_imports.cpp): its object and audio
-// operations (`audio_why` says why the audio ones are missing, when they
-// are), the C library, and on arm64 its entries for variadic functions.
-ImportSources bundle_imports(std::string& audio_why);
-
-// The Max host's plan: its imports, entry points ext_main then main.
-bool plan_load(Bytes file, Plan& plan, std::string& why);
-
 // True when `address` (of the file) lies in one of the image's code segments.
 bool executable_address(const Image& image, std::uint64_t address);
 
-} // namespace mx::rt::macho
+} // namespace mx::macho

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
-namespace mx::rt::macho {
+namespace mx::macho {
 namespace {
 
 // Read by bundles through their GOT, as Darwin's data symbol of that name.
@@ -125,11 +125,6 @@ std::span<const CFunction> c_library() {
     return functions;
 }
 
-std::span<const std::string_view> c_library_differ_on_arm64() {
-    static constexpr std::string_view names[] = {"_snprintf", "_sprintf", "_vsnprintf"};
-    return names;
-}
-
 void prepare_stack_guard() {
     static const bool prepared = [] {
         std::uintptr_t value = 0;
@@ -142,4 +137,4 @@ void prepare_stack_guard() {
     (void)prepared;
 }
 
-} // namespace mx::rt::macho
+} // namespace mx::macho
