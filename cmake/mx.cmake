@@ -80,8 +80,9 @@ endfunction()
 # object's target name (duvane, moirels, ...: every test that fails when that
 # object's kernel or binding changes), and the kinds kernel, host, bundle
 # (the macOS bundles through the Mach-O loader), pd, emulated (another
-# processor's program under qemu-user, or wine) and docs (what the documents
-# state, measured). A folder's tests take the labels in MX_TEST_LABELS (a
+# processor's program under qemu-user, or wine), help (the help patches
+# opened and played in a Pd: the longest Pd tests under an emulator) and docs
+# (what the documents state, measured). A folder's tests take the labels in MX_TEST_LABELS (a
 # variable, so a subfolder inherits them) as mx_label_folder_tests() runs at
 # the end of its CMakeLists.txt; a test adds its own with mx_label_test().
 

@@ -59,6 +59,8 @@
 # (scripts/pd.sh): the next configure by another script (scripts/build.sh)
 # drops them again.
 # The tests of a platform's Pd carry the label pd-PLATFORM (ctest -L).
+# PD_TEST_SKIP=LABEL leaves out the tests of that label (ctest -LE), e.g.
+# "help", the help patches, for a quicker run in an emulated Pd.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -160,6 +162,8 @@ labels="^pd-($(IFS='|'; echo "${names[*]}"))\$"
 echo "pd-test: the Pd tests in the Pds for ${names[*]}" >&2
 # Pd for Windows runs on one wine server for the whole run.
 [ -n "$wine_prefix" ] && "$root/platform/windows/wine-server.sh" start "$wine_prefix"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L "$labels" || status=1
+skip=()
+[ -n "${PD_TEST_SKIP:-}" ] && skip=(-LE "^($PD_TEST_SKIP)\$")
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L "$labels" "${skip[@]}" || status=1
 [ -n "$wine_prefix" ] && "$root/platform/windows/wine-server.sh" stop "$wine_prefix"
 exit $status
